@@ -52,6 +52,7 @@ class OutputFile {
  private:
   std::filesystem::path path_;
   std::intptr_t handle_ = -1;
+  bool removeOnFailure_ = false;  // a regular file that this conversion truncated
   bool kept_ = false;
 };
 

@@ -26,11 +26,16 @@ std::string IoErrorText(int code);
 class IoError : public std::runtime_error {
  public:
   IoError(int code, std::filesystem::path path);
+  // For a system code outside the table whose number happens to equal a
+  // table code: the text is "I/O error N" all the same.
+  static IoError Unlisted(int code, std::filesystem::path path);
 
   int code() const noexcept { return code_; }
   const std::filesystem::path& path() const noexcept { return path_; }
 
  private:
+  IoError(int code, std::filesystem::path path, const std::string& text);
+
   int code_;
   std::filesystem::path path_;
 };

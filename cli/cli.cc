@@ -1,0 +1,171 @@
+#include "cli.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "quarvell/convert.h"
+#include "quarvell/image.h"
+#include "quarvell/io_error.h"
+
+namespace quarvell {
+namespace {
+
+constexpr const char* kProgram = "quarvell-cli";
+
+constexpr const char* kUsage =
+    "Usage: quarvell-cli convert [--encode] [--verbose] [--strict] INPUT [OUTPUT]\n"
+    "       quarvell-cli decode INPUT OUTPUT\n"
+    "       quarvell-cli --help | --version\n"
+    "\n"
+    "Turns the Intel HEX-32 file of a dsPIC/PIC24 build (four bytes per 24-bit\n"
+    "program word) into a device image: a four-byte big-endian length, then\n"
+    "three bytes per word, high byte first.\n"
+    "\n"
+    "convert     writes the image of INPUT to OUTPUT (default: INPUT with the\n"
+    "            extension .bin)\n"
+    "  --encode  encodes the image bytes\n"
+    "  --verbose prints a summary of the input and the image\n"
+    "  --strict  refuses, before writing anything, an input with a checksum\n"
+    "            mismatch, a non-hex character in a record, a record shorter\n"
+    "            than its count, a filler byte that is not 0, or no end-of-file\n"
+    "            record\n"
+    "decode      undoes the encoding of an encoded image file\n"
+    "\n"
+    "Exit status: 0 done, 1 file error, 2 wrong usage, 3 refused by --strict.\n";
+
+struct UsageError {
+  std::string text;
+};
+
+struct Command {
+  std::string name;
+  bool encode = false;
+  bool verbose = false;
+  bool strict = false;
+  std::vector<std::string> files;
+};
+
+Command ParseCommand(const std::vector<std::string>& args) {
+  Command command;
+  command.name = args.front();
+  if (command.name != "convert" && command.name != "decode")
+    throw UsageError{"unknown command '" + command.name + "'"};
+  bool optionsEnded = false;
+  for (auto arg = args.begin() + 1; arg != args.end(); ++arg) {
+    if (optionsEnded || arg->size() < 2 || arg->front() != '-') {
+      command.files.push_back(*arg);
+    } else if (*arg == "--") {
+      optionsEnded = true;
+    } else if (command.name == "convert" && *arg == "--encode") {
+      command.encode = true;
+    } else if (command.name == "convert" && *arg == "--verbose") {
+      command.verbose = true;
+    } else if (command.name == "convert" && *arg == "--strict") {
+      command.strict = true;
+    } else {
+      throw UsageError{"unknown option '" + *arg + "' for " + command.name};
+    }
+  }
+  const std::size_t least = command.name == "convert" ? 1 : 2;
+  if (command.files.size() < least)
+    throw UsageError{command.name + " needs " + (least == 1 ? "an INPUT file" : "INPUT and OUTPUT")};
+  if (command.files.size() > 2) throw UsageError{"too many files: " + command.files[2]};
+  return command;
+}
+
+std::string Address(std::uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", address);
+  return text;
+}
+
+void PrintSummary(const ConversionReport& report, std::ostream& out) {
+  out << "lines read              " << report.linesRead << '\n'
+      << "data records placed     " << report.dataRecordsPlaced << '\n'
+      << "data records dropped    " << report.dataRecordsDropped;
+  if (!report.firstDroppedAddresses.empty()) {
+    out << " (outside the image, at";
+    for (const std::uint32_t address : report.firstDroppedAddresses) out << ' ' << Address(address);
+    if (report.dataRecordsDropped > static_cast<std::int64_t>(report.firstDroppedAddresses.size()))
+      out << " ...";
+    out << ')';
+  }
+  out << '\n'
+      << "records of other types  " << report.otherRecords << '\n'
+      << "lines skipped           " << report.linesSkipped << '\n'
+      << "checksum mismatches     " << report.checksumMismatches << '\n'
+      << "fillers that are not 0  " << report.nonZeroFillers << '\n'
+      << "end-of-file record      " << (report.endOfFileRecord ? "yes" : "no") << '\n'
+      << "image length            " << report.imageLength << " bytes\n";
+}
+
+int RefuseProblems(const std::string& input, const ConversionReport& report, std::ostream& err) {
+  for (const ConversionReport::Problem& problem : report.problems)
+    err << input << ':' << problem.line << ": " << problem.text << '\n';
+  const auto shown = static_cast<std::int64_t>(report.problems.size());
+  if (report.problemCount > shown)
+    err << input << ": " << report.problemCount - shown << " more problems\n";
+  err << kProgram << ": " << input << ": refused by --strict, nothing written.\n";
+  return kExitRefused;
+}
+
+std::string DefaultOutput(const std::string& input) {
+  return std::filesystem::path(input).replace_extension(".bin").string();
+}
+
+int Convert(const Command& command, std::ostream& out, std::ostream& err) {
+  const std::string& input = command.files[0];
+  const std::string output = command.files.size() > 1 ? command.files[1] : DefaultOutput(input);
+  if (command.strict) {
+    const ConversionReport scan = ScanHexFile(input);
+    if (scan.problemCount > 0) return RefuseProblems(input, scan, err);
+  }
+  ConversionReport report;
+  ConvertHexFile(input, output, command.encode, command.verbose ? &report : nullptr);
+  if (command.verbose) {
+    out << input << " -> " << output << (command.encode ? " (encoded)" : "") << '\n';
+    PrintSummary(report, out);
+  }
+  return kExitDone;
+}
+
+int Run(const Command& command, std::ostream& out, std::ostream& err) {
+  try {
+    if (command.name == "decode") {
+      DecodeImageFile(command.files[0], command.files[1]);
+      return kExitDone;
+    }
+    return Convert(command, out, err);
+  } catch (const IoError& error) {
+    err << kProgram << ": " << error.path().string() << ": " << error.what() << ".\n";
+  } catch (const ImageFormatError& error) {
+    err << kProgram << ": " << command.files[0] << ": " << error.what() << ".\n";
+  }
+  return kExitIoError;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << kUsage;
+    return kExitDone;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    out << kProgram << ' ' << QUARVELL_VERSION << '\n';
+    return kExitDone;
+  }
+  if (args.empty()) {
+    err << kUsage;
+    return kExitUsage;
+  }
+  try {
+    return Run(ParseCommand(args), out, err);
+  } catch (const UsageError& error) {
+    err << kProgram << ": " << error.text << "\nTry '" << kProgram << " --help'.\n";
+    return kExitUsage;
+  }
+}
+
+}  // namespace quarvell

@@ -1,0 +1,68 @@
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quarvell/file.h"
+#include "quarvell/image.h"
+
+namespace quarvell {
+namespace {
+
+constexpr std::size_t kHeaderSize = 4;
+constexpr std::size_t kMaxFileSize = kHeaderSize + ImageCapacity;
+
+// Reads at most kMaxFileSize bytes into bytes and returns the size of the
+// whole file, which may be larger.
+std::uint64_t ReadImageFile(InputFile& input, std::vector<std::uint8_t>& bytes) {
+  bytes.assign(kMaxFileSize, 0);
+  std::uint64_t total = 0;
+  char chunk[65536];
+  for (;;) {
+    const std::size_t got = input.Read(chunk, sizeof chunk);
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got && total + i < kMaxFileSize; ++i)
+      bytes[total + i] = static_cast<std::uint8_t>(chunk[i]);
+    total += got;
+  }
+  bytes.resize(total < kMaxFileSize ? total : kMaxFileSize);
+  return total;
+}
+
+std::uint32_t HeaderLength(const std::vector<std::uint8_t>& bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+         std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
+}
+
+void CheckImageSize(std::uint64_t fileSize, const std::vector<std::uint8_t>& bytes) {
+  if (fileSize < kHeaderSize)
+    throw ImageFormatError("not an image file: " + std::to_string(fileSize) +
+                           " bytes, shorter than the 4-byte header");
+  const std::uint32_t length = HeaderLength(bytes);
+  if (length > static_cast<std::uint32_t>(ImageCapacity))
+    throw ImageFormatError("not an image file: the header says " + std::to_string(length) +
+                           " image bytes, more than an image holds (" +
+                           std::to_string(ImageCapacity) + ")");
+  if (fileSize != kHeaderSize + length)
+    throw ImageFormatError("the header says " + std::to_string(length) +
+                           " image bytes, but the file holds " +
+                           std::to_string(fileSize - kHeaderSize));
+}
+
+}  // namespace
+
+void DecodeImageFile(const std::filesystem::path& inputPath,
+                     const std::filesystem::path& outputPath) {
+  InputFile input(inputPath);
+  std::vector<std::uint8_t> bytes;
+  const std::uint64_t fileSize = ReadImageFile(input, bytes);
+  CheckImageSize(fileSize, bytes);
+
+  const std::span<std::uint8_t> image(bytes.data() + kHeaderSize, bytes.size() - kHeaderSize);
+  DecodeImage(image);
+  OutputFile output(outputPath, input);
+  WriteImageFile(output, image);
+  input.Close();
+  output.Close();
+}
+
+}  // namespace quarvell

@@ -1,0 +1,74 @@
+#include "line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quarvell {
+namespace {
+
+constexpr char kCr = 0x0D;
+constexpr char kLf = 0x0A;
+constexpr char kEndOfFileMark = 0x1A;
+
+}  // namespace
+
+LineReader::LineReader(InputFile& file) : file_(file), block_(new char[kBlockSize]) {}
+
+bool LineReader::Refill() {
+  pos_ = end_ = 0;
+  nextCr_ = nextLf_ = kUnknown;
+  if (exhausted_) return false;
+  end_ = file_.Read(block_.get(), kBlockSize);
+  if (const void* mark = std::memchr(block_.get(), kEndOfFileMark, end_)) {
+    end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - block_.get());
+    exhausted_ = true;
+  }
+  if (end_ == 0) exhausted_ = true;
+  return end_ != 0;
+}
+
+bool LineReader::AtEnd() { return pos_ == end_ && !Refill(); }
+
+std::size_t LineReader::NextLineEnd() {
+  const auto find = [this](std::size_t& cached, char c) {
+    if (cached == kUnknown || cached < pos_) {
+      const void* hit = std::memchr(block_.get() + pos_, c, end_ - pos_);
+      cached = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - block_.get()) : end_;
+    }
+    return cached;
+  };
+  return std::min(find(nextCr_, kCr), find(nextLf_, kLf));
+}
+
+std::size_t LineReader::ReadLine(char* buffer, bool& cut) {
+  std::size_t stored = 0;
+  while (stored < kMaxLineLength && (pos_ < end_ || Refill())) {
+    const std::size_t lineEnd = NextLineEnd();
+    const std::size_t take = std::min(lineEnd - pos_, kMaxLineLength - stored);
+    std::memcpy(buffer + stored, block_.get() + pos_, take);
+    stored += take;
+    pos_ += take;
+    if (pos_ < end_) break;  // at the line end, or the line is full
+  }
+  buffer[stored] = '\0';
+  cut = SkipPastLineEnd();
+  return std::strlen(buffer);  // a NUL read from the input ends the line too
+}
+
+bool LineReader::SkipPastLineEnd() {
+  bool skipped = false;
+  while (pos_ < end_ || Refill()) {
+    const std::size_t lineEnd = NextLineEnd();
+    skipped = skipped || lineEnd > pos_;
+    if (lineEnd == end_) {
+      pos_ = end_;
+      continue;
+    }
+    pos_ = lineEnd + 1;
+    if (block_[lineEnd] == kCr && (pos_ < end_ || Refill()) && block_[pos_] == kLf) ++pos_;
+    break;
+  }
+  return skipped;
+}
+
+}  // namespace quarvell

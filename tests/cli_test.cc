@@ -1,0 +1,175 @@
+#include "cli.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "quarvell/convert.h"
+#include "test_files.h"
+
+namespace quarvell {
+namespace {
+
+using testing::ReadBytes;
+using testing::ReadFile;
+using testing::Record;
+using testing::TempDir;
+using testing::WriteFile;
+
+struct Result {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Result Cli(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int code = RunCli(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+const std::string kGoodHex = Record(0, 4, {0, 0}) + Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) +
+                             Record(0, 4, {0x01, 0xF0}) + Record(0, 0, {0xFF, 0xFF, 0x0F, 0}) +
+                             testing::kEndOfFile;
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteFile(in, kGoodHex); }
+  TempDir dir;
+  const std::string in = (dir / "fw.hex").string();
+};
+
+TEST_F(CliTest, ConvertWritesBesideTheInputAndSaysNothing) {
+  const Result result = Cli({"convert", in});
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ReadBytes(dir / "fw.bin"), (std::vector<std::uint8_t>{0, 0, 0, 6, 3, 2, 1, 6, 5, 4}));
+}
+
+TEST_F(CliTest, DefaultOutputReplacesOrAddsTheExtension) {
+  WriteFile(dir / "fw", kGoodHex);
+  WriteFile(dir / "fw.v2.hex", kGoodHex);
+  EXPECT_EQ(Cli({"convert", (dir / "fw").string()}).code, 0);
+  EXPECT_EQ(Cli({"convert", (dir / "fw.v2.hex").string()}).code, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "fw.bin"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "fw.v2.bin"));
+}
+
+TEST_F(CliTest, EncodeThenDecodeGivesThePlainImage) {
+  const std::string plain = (dir / "plain.bin").string();
+  const std::string encoded = (dir / "encoded.bin").string();
+  const std::string decoded = (dir / "decoded.bin").string();
+  ASSERT_EQ(Cli({"convert", in, plain}).code, 0);
+  ASSERT_EQ(Cli({"convert", "--encode", in, encoded}).code, 0);
+  EXPECT_NE(ReadBytes(encoded), ReadBytes(plain));
+  EXPECT_EQ(Cli({"decode", encoded, decoded}).code, 0);
+  EXPECT_EQ(ReadBytes(decoded), ReadBytes(plain));
+}
+
+TEST_F(CliTest, FileErrorNamesThePath) {
+  const std::string missing = (dir / "missing.hex").string();
+  EXPECT_EQ(Cli({"convert", missing}).err, "quarvell-cli: " + missing + ": File not found.\n");
+  EXPECT_EQ(Cli({"convert", missing}).code, 1);
+  const Result self = Cli({"convert", in, in});
+  EXPECT_EQ(self.code, 1);
+  EXPECT_EQ(self.err, "quarvell-cli: " + in + ": I/O error 32.\n");
+  WriteFile(dir / "short.bin", "12");
+  const Result decode = Cli({"decode", (dir / "short.bin").string(), (dir / "x.bin").string()});
+  EXPECT_EQ(decode.code, 1);
+  EXPECT_EQ(decode.err, "quarvell-cli: " + (dir / "short.bin").string() +
+                            ": not an image file: 2 bytes, shorter than the 4-byte header.\n");
+}
+
+TEST_F(CliTest, WrongUsageExitsWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"convert"},
+      {"convert", "--fast", in},
+      {"decode", in},
+      {"decode", "--encode", in, "x"},
+      {"convert", in, "a", "b"},
+      {"flash", in},
+  };
+  for (const auto& args : cases) {
+    const Result result = Cli(args);
+    EXPECT_EQ(result.code, 2) << ::testing::PrintToString(args);
+    EXPECT_NE(result.err, "");
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(Cli({"convert", "--fast", in}).err,
+            "quarvell-cli: unknown option '--fast' for convert\nTry 'quarvell-cli --help'.\n");
+}
+
+TEST_F(CliTest, HelpAndVersionGoToStdout) {
+  const Result help = Cli({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("Usage: quarvell-cli convert"), std::string::npos);
+  const Result version = Cli({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("quarvell-cli ", 0), 0u);
+}
+
+TEST_F(CliTest, DashDashEndsOptions) {
+  WriteFile(dir / "--odd.hex", kGoodHex);
+  EXPECT_EQ(Cli({"convert", "--", (dir / "--odd.hex").string()}).code, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "--odd.bin"));
+}
+
+TEST_F(CliTest, VerboseSummarisesTheInput) {
+  const std::string hex = ":020000040000FA\r\n"
+                          ":08000000010203000405060AD9\r\n"      // filler 0x0A
+                          ":0400100001020300E6\r\n"
+                          ":04001000010203000\r\n"            // short: no checksum
+                          "junk\r\n"
+                          ":020000040002F8\r\n"
+                          ":040000000102030000\r\n"          // bad checksum, dropped
+                          ":020000021200EA\r\n"
+                          ":00000001FF\r\n";
+  WriteFile(in, hex);
+  const std::string out = (dir / "out.bin").string();
+  const Result result = Cli({"convert", "--verbose", in, out});
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, in + " -> " + out + "\n" +
+                            "lines read              9\n"
+                            "data records placed     3\n"
+                            "data records dropped    1 (outside the image, at 0x00020000)\n"
+                            "records of other types  1\n"
+                            "lines skipped           1\n"
+                            "checksum mismatches     1\n"
+                            "fillers that are not 0  1\n"
+                            "end-of-file record      yes\n"
+                            "image length            15 bytes\n");
+}
+
+TEST_F(CliTest, StrictRefusesEachProblemBeforeWriting) {
+  const std::string hex = ":08000000010203000405060AD9\r\n"
+                          ":04001000010203000\r\n"
+                          ":040020000102030001\r\n"
+                          ":04003000010G030000\r\n"
+                          ":0400\r\n";
+  WriteFile(in, hex);
+  WriteFile(dir / "fw.bin", "keep");
+  const Result result = Cli({"convert", "--strict", in});
+  EXPECT_EQ(result.code, 3);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            in + ":1: filler byte of the program word at offset 0x0004 is 0x0A, not 0\n" +
+                in + ":2: record holds 3 data bytes, its count says 4\n" +
+                in + ":3: checksum is 0x01, should be 0xD6\n" +
+                in + ":4: non-hex character 'G' at column 13\n" +
+                in + ":5: record too short: 5 characters\n" +
+                in + ":6: no end-of-file record\n" +
+                "quarvell-cli: " + in + ": refused by --strict, nothing written.\n");
+  EXPECT_EQ(ReadFile(dir / "fw.bin"), "keep");
+}
+
+TEST_F(CliTest, StrictAcceptsRecordsOutsideTheImage) {
+  const Result result = Cli({"convert", "--strict", in});
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+}  // namespace quarvell

@@ -1,0 +1,86 @@
+#include "quarvell/image.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "quarvell/convert.h"
+#include "test_files.h"
+
+namespace quarvell {
+namespace {
+
+using testing::ReadBytes;
+using testing::ReadFile;
+using testing::Record;
+using testing::TempDir;
+using testing::WriteFile;
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(EncodeImage, SeedIsTheLengthAndAdvancesBeforeTheFirstByte) {
+  // Zero bytes show the sequence itself: seed 3, then 3 * 0x6D + 0x3B = 0x182,
+  // kept to 8 bits.
+  Bytes three(3, 0);
+  EncodeImage(three);
+  EXPECT_EQ(three, (Bytes{0x82, 0x95, 0xAC}));
+  Bytes four(4, 0);
+  EncodeImage(four);
+  EXPECT_EQ(four, (Bytes{0xEF, 0xFE, 0x61, 0x88}));
+}
+
+TEST(EncodeImage, DecodeGivesBackThePlainImage) {
+  std::mt19937 random(7);
+  for (const std::size_t length : {0u, 1u, 255u, 256u, 257u, 98047u}) {
+    Bytes plain(length);
+    for (std::uint8_t& byte : plain) byte = static_cast<std::uint8_t>(random());
+    Bytes image = plain;
+    EncodeImage(image);
+    if (length > 0) {
+      EXPECT_NE(image, plain) << length;
+    }
+    DecodeImage(image);
+    EXPECT_EQ(image, plain) << length;
+  }
+}
+
+class DecodeImageFileTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+};
+
+TEST_F(DecodeImageFileTest, UndoesTheEncodingOfAConversion) {
+  const std::string hex = Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) +
+                          Record(0x40, 0, {7, 8, 9, 0}) + testing::kEndOfFile;
+  WriteFile(dir / "in.hex", hex);
+  ConvertHexFile(dir / "in.hex", dir / "plain.bin", false);
+  ConvertHexFile(dir / "in.hex", dir / "encoded.bin", true);
+  ASSERT_NE(ReadBytes(dir / "plain.bin"), ReadBytes(dir / "encoded.bin"));
+  DecodeImageFile(dir / "encoded.bin", dir / "decoded.bin");
+  EXPECT_EQ(ReadBytes(dir / "decoded.bin"), ReadBytes(dir / "plain.bin"));
+}
+
+TEST_F(DecodeImageFileTest, RefusesAFileThatDoesNotMatchItsHeader) {
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("\0\0", 2), "not an image file: 2 bytes, shorter than the 4-byte header"},
+      {std::string("\0\0\0\x0C", 4) + "0123456789",
+       "the header says 12 image bytes, but the file holds 10"},
+      {std::string("\0\0\0\x01", 4) + "01", "the header says 1 image bytes, but the file holds 2"},
+      {std::string("\0\x01\x7F\xFF", 4),
+       "not an image file: the header says 98303 image bytes, more than an image holds (98047)"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    WriteFile(dir / "in.bin", bytes);
+    WriteFile(dir / "out.bin", "keep");
+    try {
+      DecodeImageFile(dir / "in.bin", dir / "out.bin");
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const ImageFormatError& error) {
+      EXPECT_EQ(error.what(), text);
+    }
+    EXPECT_EQ(ReadFile(dir / "out.bin"), "keep");
+  }
+}
+
+}  // namespace
+}  // namespace quarvell

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "line_reader.h"
+#include "quarvell/convert.h"
+#include "test_files.h"
+
+namespace quarvell {
+namespace {
+
+using testing::ConvertText;
+using testing::ImageOf;
+using testing::Record;
+using testing::TempDir;
+using testing::WriteFile;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The data record of program word i, and what it packs to.
+std::string Word(unsigned i, const std::string& lineEnd = "") {
+  return Record(4 * i, 0,
+                {static_cast<std::uint8_t>(0x10 + i), static_cast<std::uint8_t>(0x20 + i),
+                 static_cast<std::uint8_t>(0x30 + i), 0x00},
+                lineEnd);
+}
+
+Bytes Packed(std::initializer_list<unsigned> words) {
+  Bytes image;
+  for (const unsigned i : words) {
+    image.resize(3 * i, 0xFF);
+    image.insert(image.end(), {static_cast<std::uint8_t>(0x30 + i),
+                               static_cast<std::uint8_t>(0x20 + i),
+                               static_cast<std::uint8_t>(0x10 + i)});
+  }
+  return image;
+}
+
+Bytes ImageOfText(const std::string& hex) {
+  const Bytes file = ConvertText(hex);
+  return {file.begin() + 4, file.end()};
+}
+
+struct ReadingCase {
+  const char* name;
+  std::string hex;
+  Bytes image;
+};
+
+void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.name; }
+
+class Reading : public ::testing::TestWithParam<ReadingCase> {};
+
+TEST_P(Reading, GivesTheImage) { EXPECT_EQ(ImageOfText(GetParam().hex), GetParam().image); }
+
+const std::string kLong(200, 'X');
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Reading,
+    ::testing::Values(
+        ReadingCase{"CrLf", Word(0, "\r\n") + Word(1, "\r\n") + Word(2, "\r\n"), Packed({0, 1, 2})},
+        ReadingCase{"LfAlone", Word(0, "\n") + Word(1, "\n") + Word(2, "\n"), Packed({0, 1, 2})},
+        ReadingCase{"CrAlone", Word(0, "\r") + Word(1, "\r") + Word(2, "\r"), Packed({0, 1, 2})},
+        ReadingCase{"MixedAndBlankLines", Word(0, "\r\n\r\n\n\r") + Word(1, "\n\n") + Word(2, "\r"),
+                    Packed({0, 1, 2})},
+        ReadingCase{"LastLineWithoutLineEnd", Word(0, "\r\n") + Word(1), Packed({0, 1})},
+        ReadingCase{"EndMarkEndsTheInputButNotItsLine",
+                    Word(0, "\r\n") + Word(1, "\x1A") + Word(2, "\r\n"), Packed({0, 1})},
+        ReadingCase{"EndMarkAtLineStart", Word(0, "\n\x1A") + Word(1, "\n"), Packed({0})},
+        ReadingCase{"EndMarkInTheCutPartOfALongLine",
+                    Word(0, kLong + "\x1A\r\n") + Word(1, "\r\n"), Packed({0})},
+        ReadingCase{"LongLinesAreCutAndTheNextLineStartsRight",
+                    Word(0, kLong + "\r\n") + Word(1, kLong + "\n") + Word(2, kLong + "\r") + Word(3),
+                    Packed({0, 1, 2, 3})},
+        ReadingCase{"NulShortensTheLine",
+                    std::string(":08000000A0A1A200\0B1B2B300\r\n", 28) + Word(2, "\r\n"),
+                    {0xA2, 0xA1, 0xA0, 0xFF, 0xFF, 0xFF, 0x32, 0x22, 0x12}},
+        ReadingCase{"NulFirstMakesTheLineEmpty", std::string("\0", 1) + Word(0, "\r\n") + Word(1),
+                    Packed({1})}));
+
+TEST(Reading, KeepsOnlyWordsWithinTheFirst100Characters) {
+  // 48 data bytes make a 107-character line: the twelfth word lies past
+  // column 100 and is not placed, though the record fits the image.
+  Bytes data;
+  for (std::uint8_t i = 0; i < 48; ++i) data.push_back(i % 4 == 3 ? 0 : 0x40 + i);
+  Bytes expected;
+  for (std::uint8_t w = 0; w < 11; ++w)
+    expected.insert(expected.end(), {data[4 * w + 2], data[4 * w + 1], data[4 * w]});
+  EXPECT_EQ(ImageOfText(Record(0, 0, data)), expected);
+}
+
+TEST(Reading, ManyBlocksWithEveryLineEnd) {
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  std::string hex = Record(0, 4, {0, 0});
+  Bytes expected;
+  for (unsigned record = 0; record < 8000; ++record) {
+    Bytes data;
+    for (unsigned k = 0; k < 4; ++k) {
+      const unsigned word = 4 * record + k;
+      data.insert(data.end(), {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
+                               static_cast<std::uint8_t>(word >> 16), 0});
+      expected.insert(expected.end(), {static_cast<std::uint8_t>(word >> 16),
+                                       static_cast<std::uint8_t>(word >> 8),
+                                       static_cast<std::uint8_t>(word)});
+    }
+    hex += Record((16 * record) & 0xFFFF, 0, data, ends[record % 3]);
+    if ((16 * record + 16) % 0x10000 == 0)
+      hex += Record(0, 4, {0, static_cast<std::uint8_t>((16 * record + 16) >> 16)});
+  }
+  // Twice over, so that lines of every kind straddle several block ends.
+  ASSERT_GT(2 * hex.size(), 2 * LineReader::kBlockSize);
+  EXPECT_EQ(ImageOfText(hex + hex), expected);
+}
+
+TEST(Reading, LineEndSplitAcrossTwoBlocksIsOneLineEnd) {
+  // The CR is the last byte of the first block and the LF the first of the
+  // next; a reader that took the LF for a line of its own would count three.
+  const TempDir dir;
+  WriteFile(dir / "in.hex", std::string(LineReader::kBlockSize - 1, 'X') + "\r\n" + Word(0, "\r\n"));
+  const ConversionReport report = ScanHexFile(dir / "in.hex");
+  EXPECT_EQ(report.linesRead, 2);
+  EXPECT_EQ(report.dataRecordsPlaced, 1);
+}
+
+}  // namespace
+}  // namespace quarvell

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quarvell::testing {
+
+// A folder of its own for each test, removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+std::string ReadFile(const std::filesystem::path& path);
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
+
+// The image bytes of an image file, after its four-byte header.
+std::vector<std::uint8_t> ImageOf(const std::filesystem::path& path);
+// The ImageLength that an image file's header holds.
+std::uint32_t HeaderOf(const std::filesystem::path& path);
+
+// Converts hex text through real files and returns the image file's bytes.
+std::vector<std::uint8_t> ConvertText(const std::string& hex, bool encode = false);
+
+// An image of length bytes, all 0xFF but for the given bytes at offset.
+std::vector<std::uint8_t> ImageWith(std::size_t length, std::size_t offset,
+                                    const std::vector<std::uint8_t>& bytes);
+
+// A record line with its checksum, e.g. Record(0x0000, 0, {0x00, 0x01}).
+std::string Record(unsigned address, unsigned type, const std::vector<std::uint8_t>& data,
+                   const std::string& lineEnd = "\r\n");
+inline const std::string kEndOfFile = ":00000001FF\r\n";
+
+}  // namespace quarvell::testing
