@@ -1,0 +1,96 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "quarvell/file.h"
+#include "quarvell/io_error.h"
+
+namespace quarvell {
+namespace {
+
+HANDLE Native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+std::intptr_t Stored(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+// The system's codes already mean what the I/O error table says; a full disk
+// is named as a short write is.
+int CodeFromLastError() {
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return kDiskFull;
+  return static_cast<int>(error);
+}
+
+[[noreturn]] void ThrowLastError(const std::filesystem::path& path) {
+  throw IoError(CodeFromLastError(), path);
+}
+
+HANDLE OpenOrThrow(const std::filesystem::path& path, DWORD access, DWORD share, DWORD creation) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), access, share, nullptr, creation,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError(path);
+  return handle;
+}
+
+void CloseUnchecked(std::intptr_t& handle) {
+  if (Native(handle) != INVALID_HANDLE_VALUE) ::CloseHandle(Native(handle));
+  handle = Stored(INVALID_HANDLE_VALUE);
+}
+
+void CloseChecked(std::intptr_t& handle, const std::filesystem::path& path) {
+  const HANDLE native = Native(handle);
+  handle = Stored(INVALID_HANDLE_VALUE);
+  if (!::CloseHandle(native)) ThrowLastError(path);
+}
+
+DWORD ChunkSize(std::size_t size) {
+  return static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+}
+
+}  // namespace
+
+// Others may write to the input meanwhile, but not read it.
+InputFile::InputFile(const std::filesystem::path& path)
+    : path_(path),
+      handle_(Stored(OpenOrThrow(path, GENERIC_READ, FILE_SHARE_WRITE, OPEN_EXISTING))) {}
+
+InputFile::~InputFile() { CloseUnchecked(handle_); }
+
+std::size_t InputFile::Read(char* buffer, std::size_t size) {
+  DWORD got = 0;
+  if (!::ReadFile(Native(handle_), buffer, ChunkSize(size), &got, nullptr)) ThrowLastError(path_);
+  return got;
+}
+
+void InputFile::Close() { CloseChecked(handle_, path_); }
+
+// Opened for reading too, which the input's share mode refuses: naming the
+// input as the output fails with a sharing violation before the truncation.
+OutputFile::OutputFile(const std::filesystem::path& path, const InputFile&)
+    : path_(path),
+      handle_(Stored(OpenOrThrow(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                 CREATE_ALWAYS))),
+      removeOnFailure_(::GetFileType(Native(handle_)) == FILE_TYPE_DISK) {}
+
+OutputFile::~OutputFile() {
+  CloseUnchecked(handle_);
+  if (!kept_ && removeOnFailure_) ::DeleteFileW(path_.c_str());
+}
+
+void OutputFile::Write(const void* data, std::size_t size) {
+  const char* next = static_cast<const char*>(data);
+  while (size > 0) {
+    DWORD written = 0;
+    if (!::WriteFile(Native(handle_), next, ChunkSize(size), &written, nullptr))
+      ThrowLastError(path_);
+    if (written == 0) throw IoError(kDiskFull, path_);
+    next += written;
+    size -= written;
+  }
+}
+
+void OutputFile::Close() {
+  CloseChecked(handle_, path_);
+  kept_ = true;
+}
+
+}  // namespace quarvell
