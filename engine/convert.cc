@@ -35,8 +35,8 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-std::int32_t RecordAddress(std::int32_t upperAddress) {
-  return WrappingAdd(HexByteAt(3) * 256 + HexByteAt(5), upperAddress);
+std::int32_t RecordAddress(std::int32_t UpperAddress) {
+  return WrappingAdd(HexByteAt(3) * 256 + HexByteAt(5), UpperAddress);
 }
 
 std::int32_t ExtendedLinearAddress() {
@@ -68,7 +68,7 @@ bool PlaceDataRecord(ProgramImage& image, std::size_t lineLength, std::int32_t a
 
 void ReadHexRecords(InputFile& input, ProgramImage& image, ConversionReport* report) {
   LineReader reader(input);
-  std::int32_t upperAddress = 0;
+  std::int32_t UpperAddress = 0;
   std::int64_t lineNumber = 0;  // counted here too, so a plain conversion needs no report
   while (!reader.AtEnd()) {
     bool cut = false;
@@ -81,14 +81,14 @@ void ReadHexRecords(InputFile& input, ProgramImage& image, ConversionReport* rep
     }
     const std::int32_t type = HexByteAt(7);
     if (type == kDataRecord) {
-      const std::int32_t address = RecordAddress(upperAddress);
+      const std::int32_t address = RecordAddress(UpperAddress);
       const bool placed = PlaceDataRecord(image, length, address);
       if (report) CountDataRecord(placed, address, *report);
     } else if (type == kEndOfFileRecord) {
       if (report) report->endOfFileRecord = true;
       break;
     } else if (type == kExtendedLinearAddressRecord) {
-      upperAddress = ExtendedLinearAddress();
+      UpperAddress = ExtendedLinearAddress();
     } else if (report) {
       ++report->otherRecords;
     }
