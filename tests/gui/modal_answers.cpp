@@ -1,0 +1,108 @@
+#include "modal_answers.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+ModalAnswers::ModalAnswers(std::vector<Step> steps) : steps_(std::move(steps)) {
+  qApp->installEventFilter(this);
+}
+
+ModalAnswers::~ModalAnswers() { qApp->removeEventFilter(this); }
+
+bool ModalAnswers::eventFilter(QObject* watched, QEvent* event) {
+  auto* window = qobject_cast<QWidget*>(watched);
+  if (event->type() == QEvent::Show && window != nullptr && window->isWindow() && window->isModal()) {
+    // Answered from the window's own event loop, once it runs.
+    QMetaObject::invokeMethod(
+        this, [this, window = QPointer<QWidget>(window)] { Answer(window); }, Qt::QueuedConnection);
+  }
+  return false;
+}
+
+void ModalAnswers::Answer(QWidget* window) {
+  if (window == nullptr || !window->isVisible()) return;
+  EXPECT_EQ(QApplication::activeModalWidget(), window);
+  if (next_ < steps_.size()) {
+    steps_[next_++](window);
+    return;
+  }
+  ADD_FAILURE() << "unexpected window \"" << window->windowTitle().toStdString() << "\"";
+  window->close();
+}
+
+namespace {
+
+QFileDialog* AsFileDialog(QWidget* window) {
+  auto* dialog = qobject_cast<QFileDialog*>(window);
+  EXPECT_NE(dialog, nullptr) << "expected a file dialog, got \"" << window->windowTitle().toStdString() << "\"";
+  return dialog;
+}
+
+QLineEdit* FileNameField(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+FileDialogSeen Look(QFileDialog* dialog) {
+  FileDialogSeen seen;
+  seen.title = dialog->windowTitle();
+  const QString name = FileNameField(dialog)->text();
+  if (!name.isEmpty()) seen.offeredFile = QDir(dialog->directory()).filePath(name);
+  const auto* entries = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  for (int i = 0; i < entries->count(); ++i) seen.filterEntries << entries->itemText(i);
+  seen.selectedEntry = entries->currentText();
+  seen.shownPatterns = dialog->findChild<QFileSystemModel*>()->nameFilters();
+  return seen;
+}
+
+}  // namespace
+
+ModalAnswers::Step Choose(const QString& fileName, FileDialogSeen* seen, int filterEntry) {
+  return [=](QWidget* window) {
+    QFileDialog* dialog = AsFileDialog(window);
+    if (dialog == nullptr) {
+      window->close();
+      return;
+    }
+    if (seen != nullptr) *seen = Look(dialog);
+    if (filterEntry >= 0) {
+      auto* entries = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      entries->setCurrentIndex(filterEntry);
+      emit entries->activated(filterEntry);
+    }
+    FileNameField(dialog)->setText(fileName);
+    const auto confirm = dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open : QDialogButtonBox::Save;
+    dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(confirm)->click();
+  };
+}
+
+ModalAnswers::Step Cancel(FileDialogSeen* seen) {
+  return [=](QWidget* window) {
+    QFileDialog* dialog = AsFileDialog(window);
+    if (dialog != nullptr && seen != nullptr) *seen = Look(dialog);
+    window->close();
+  };
+}
+
+ModalAnswers::Step PressOk(MessageBoxSeen* seen) {
+  return [=](QWidget* window) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    EXPECT_NE(box, nullptr) << "expected a message box, got \"" << window->windowTitle().toStdString() << "\"";
+    if (box == nullptr) {
+      window->close();
+      return;
+    }
+    seen->caption = box->windowTitle();
+    seen->text = box->text();
+    seen->icon = box->icon();
+    for (const QAbstractButton* button : box->buttons()) seen->buttons << button->text();
+    box->button(QMessageBox::Ok)->click();
+  };
+}

@@ -1,0 +1,396 @@
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <optional>
+#include <span>
+
+#include "application.h"
+#include "main.h"
+#include "modal_answers.h"
+#include "qt_printers.h"
+#include "quarvell/image.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// One data record of 16 bytes at address 0, then the end-of-file record.
+constexpr char kHexFile[] = ":10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n";
+const QByteArray kLengthHeader = QByteArray::fromHex("0000000C");
+const QByteArray kPlainImage = QByteArray::fromHex("0201000605040A09080E0D0C");
+
+QByteArray Encoded(QByteArray image) {
+  quarvell::EncodeImage(std::span(reinterpret_cast<std::uint8_t*>(image.data()), static_cast<std::size_t>(image.size())));
+  return image;
+}
+
+QByteArray Contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs action, answering the windows it opens with steps.
+template <typename Action>
+void Answering(std::vector<ModalAnswers::Step> steps, Action action) {
+  ModalAnswers answers(std::move(steps));
+  action();
+  EXPECT_TRUE(answers.AllAnswered()) << "fewer windows opened than expected";
+}
+
+// Clicks Convert with the mouse, as the user does.
+void ClickConvert(TForm1& form, std::vector<ModalAnswers::Step> steps) {
+  Answering(std::move(steps), [&] { QTest::mouseClick(form.GoButton, Qt::LeftButton); });
+}
+
+QList<QAbstractEventDispatcher::TimerInfo> RunningTimersOf(const QObject& object) {
+  return QAbstractEventDispatcher::instance()->registeredTimers(const_cast<QObject*>(&object));
+}
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    form_.show();
+  }
+
+  QString PathOf(const QString& name) const { return QDir::toNativeSeparators(folder_.filePath(name)); }
+
+  QString WriteHexFile(const QString& name) const {
+    const QString path = PathOf(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kHexFile);
+    return path;
+  }
+
+  // Converts input into output through both dialogs.
+  void Convert(const QString& input, const QString& output) {
+    ClickConvert(form_, {Choose(input), Choose(output)});
+  }
+
+  QTemporaryDir folder_;
+  TForm1 form_;
+};
+
+TEST_F(WindowTest, StartsIdle) {
+  EXPECT_EQ(form_.windowTitle(), "Quarvell");
+  EXPECT_FALSE(form_.lblComplete->isVisible());
+  EXPECT_FALSE(form_.cbEncodeOutput->isChecked());
+  EXPECT_FALSE(form_.cbEncodeOutput->isTristate());
+  EXPECT_FALSE(form_.Timer1.Enabled());
+  EXPECT_TRUE(RunningTimersOf(form_.Timer1).isEmpty());
+  EXPECT_TRUE(form_.OpenDialog1.FileName().isEmpty());
+  EXPECT_TRUE(form_.SaveDialog1.FileName().isEmpty());
+
+  QList<QWidget*> tabStops;
+  for (QWidget* widget = form_.nextInFocusChain(); widget != &form_; widget = widget->nextInFocusChain()) {
+    if ((widget->focusPolicy() & Qt::TabFocus) != 0) tabStops << widget;
+  }
+  EXPECT_EQ(tabStops, (QList<QWidget*>{form_.GoButton, form_.cbEncodeOutput}));
+}
+
+TEST_F(WindowTest, ControlsKeepTheirPlacesAndShowTheirTextsWhole) {
+  struct Control {
+    QWidget* widget;
+    QString text;
+    QRect place;  // width: the least it may have
+    int fontPixels;
+    bool bold;
+  };
+  const std::vector<Control> controls = {
+      {form_.Label1, "Converts the Intel Hex-32 output from MPLAB ASM30/LINK30 into", {16, 12, 314, 13}, 11, false},
+      {form_.Label2, "a binary file as expected by the Morvane and Tessik ", {16, 28, 256, 13}, 11, false},
+      {form_.GoButton, "Convert", {140, 68, 75, 25}, 11, false},
+      {form_.cbEncodeOutput, "Encode Output", {20, 72, 97, 17}, 11, false},
+      {form_.lblComplete, "File Conversion Complete", {16, 120, 205, 20}, 16, true},
+      {form_.Label3, "\u00a9 2026 Quarvell", {280, 128, 78, 13}, 11, false},
+  };
+  const auto textOf = [](QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    return qobject_cast<QAbstractButton*>(widget)->text();
+  };
+  for (const Control& control : controls) {
+    SCOPED_TRACE(control.widget->objectName().toStdString());
+    const QRect place = control.widget->geometry();
+    EXPECT_EQ(textOf(control.widget), control.text);
+    EXPECT_EQ(place.topLeft(), control.place.topLeft());
+    EXPECT_EQ(place.height(), control.place.height());
+    EXPECT_GE(place.width(), control.place.width());
+    EXPECT_LE(place.right(), form_.rect().right());
+    EXPECT_EQ(control.widget->font().family(), "MS Sans Serif");
+    EXPECT_EQ(control.widget->font().pixelSize(), control.fontPixels);
+    EXPECT_EQ(control.widget->font().bold(), control.bold);
+  }
+  // Whole texts: the label or box is as wide as its text needs; the button's
+  // glyph and text fit inside its bevel.
+  for (QWidget* widget : std::initializer_list<QWidget*>{form_.Label1, form_.Label2, form_.cbEncodeOutput, form_.lblComplete, form_.Label3}) {
+    EXPECT_GE(widget->width(), widget->sizeHint().width()) << widget->objectName().toStdString();
+  }
+  const int buttonContent = form_.GoButton->iconSize().width() + 4 +
+                            form_.GoButton->fontMetrics().horizontalAdvance(form_.GoButton->text());
+  EXPECT_LE(buttonContent + 8, form_.GoButton->width());
+
+  // Resizing the window moves and resizes nothing.
+  QList<QRect> places;
+  for (const Control& control : controls) places << control.widget->geometry();
+  for (const QSize size : {QSize(640, 400), QSize(120, 60)}) {
+    form_.resize(size);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      EXPECT_EQ(controls[i].widget->geometry(), places[static_cast<qsizetype>(i)]) << size.width();
+    }
+  }
+}
+
+TEST_F(WindowTest, HasItsPictures) {
+  const QList<QSize> iconSizes = form_.windowIcon().availableSizes();
+  EXPECT_TRUE(iconSizes.contains(QSize(16, 16)));
+  EXPECT_TRUE(iconSizes.contains(QSize(32, 32)));
+  const QIcon glyph = form_.GoButton->icon();
+  const QImage normal = glyph.pixmap(16, QIcon::Normal).toImage();
+  EXPECT_FALSE(normal.isNull());
+  EXPECT_NE(normal, glyph.pixmap(16, QIcon::Disabled).toImage());
+}
+
+class ConversionTest : public WindowTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ConversionTest, WritesTheImageAndShowsTheBanner) {
+  const bool encode = GetParam();
+  form_.cbEncodeOutput->setChecked(encode);
+  Convert(WriteHexFile("fw.hex"), PathOf("fw.bin"));
+  EXPECT_EQ(Contents(PathOf("fw.bin")), kLengthHeader + (encode ? Encoded(kPlainImage) : kPlainImage));
+  EXPECT_TRUE(form_.lblComplete->isVisible());
+  EXPECT_TRUE(form_.Timer1.Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(EncodeOutput, ConversionTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Encoded" : "Plain"; });
+
+TEST_F(WindowTest, BannerGoesTwoSecondsAfterTheFirstConversionEvenIfAnotherFollows) {
+  const QString input = WriteHexFile("fw.hex");
+  const QString output = PathOf("fw.bin");
+  QElapsedTimer sinceFirst;
+  sinceFirst.start();
+  Convert(input, output);
+  ASSERT_TRUE(form_.lblComplete->isVisible());
+
+  std::optional<int> remainingAfterSecond;
+  QTimer::singleShot(1000ms, [&] {
+    Convert(input, output);
+    const auto timers = RunningTimersOf(form_.Timer1);
+    ASSERT_EQ(timers.size(), 1);
+    remainingAfterSecond = QAbstractEventDispatcher::instance()->remainingTime(timers.first().timerId);
+  });
+  QEventLoop untilTick;
+  QObject::connect(&form_.Timer1, &IntervalTimer::Tick, &untilTick, &QEventLoop::quit, Qt::QueuedConnection);
+  QTimer::singleShot(10s, &untilTick, &QEventLoop::quit);  // should the banner never go
+  untilTick.exec();
+
+  EXPECT_GE(sinceFirst.elapsed(), 1900);
+  EXPECT_FALSE(form_.lblComplete->isVisible());
+  EXPECT_FALSE(form_.Timer1.Enabled());
+  EXPECT_TRUE(RunningTimersOf(form_.Timer1).isEmpty());
+  // Enabled a second time a second later, the timer kept its first interval.
+  ASSERT_TRUE(remainingAfterSecond.has_value());
+  EXPECT_LT(*remainingAfterSecond, 1500);
+}
+
+TEST_F(WindowTest, TimerThatCannotStartIsReportedAndCountsAsEnabled) {
+  const QString input = WriteHexFile("fw.hex");
+  const QString output = PathOf("fw.bin");
+  // An object of no thread gets no system timer.
+  form_.Timer1.moveToThread(nullptr);
+  MessageBoxSeen box;
+  ClickConvert(form_, {Choose(input), Choose(output), PressOk(&box)});
+  EXPECT_EQ(box.text, "Not enough timers available.");
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_TRUE(form_.lblComplete->isVisible());
+  EXPECT_TRUE(form_.Timer1.Enabled());
+
+  // Enabled again, it changes nothing and raises nothing: no box this time.
+  Convert(input, output);
+  EXPECT_TRUE(form_.lblComplete->isVisible());
+  form_.Timer1.moveToThread(QThread::currentThread());
+}
+
+TEST_F(WindowTest, CancelledOpenDialogWarnsAndDoesNotCountAsAFirstInput) {
+  MessageBoxSeen warning;
+  ClickConvert(form_, {Cancel(), PressOk(&warning)});
+  EXPECT_EQ(warning.caption, "Warning");
+  EXPECT_EQ(warning.text, "Must select input file");
+  EXPECT_EQ(warning.icon, QMessageBox::Warning);
+  EXPECT_EQ(warning.buttons, QStringList{"OK"});
+  EXPECT_FALSE(form_.lblComplete->isVisible());
+
+  FileDialogSeen save;
+  ClickConvert(form_, {Choose(WriteHexFile("fw.hex")), Cancel(&save), PressOk(&warning)});
+  EXPECT_EQ(save.offeredFile, PathOf("fw.bin"));
+}
+
+TEST_F(WindowTest, CancelledSaveDialogWarnsAndKeepsTheProposal) {
+  const QString input = WriteHexFile("fw.hex");
+  MessageBoxSeen warning;
+  ClickConvert(form_, {Choose(input), Cancel(), PressOk(&warning)});
+  EXPECT_EQ(warning.caption, "Warning");
+  EXPECT_EQ(warning.text, "Must select output file");
+  EXPECT_EQ(warning.icon, QMessageBox::Warning);
+  EXPECT_EQ(warning.buttons, QStringList{"OK"});
+  EXPECT_FALSE(QFile::exists(PathOf("fw.bin")));
+  EXPECT_FALSE(form_.lblComplete->isVisible());
+
+  FileDialogSeen open;
+  FileDialogSeen save;
+  ClickConvert(form_, {Choose(input, &open), Choose(PathOf("fw.bin"), &save)});
+  EXPECT_EQ(open.offeredFile, input);
+  EXPECT_EQ(save.offeredFile, PathOf("fw.bin"));
+  EXPECT_EQ(Contents(PathOf("fw.bin")), kLengthHeader + kPlainImage);
+}
+
+TEST_F(WindowTest, ProposesTheFirstConfirmedInputsNameWithBinForItsLastThreeCharacters) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"work/fw.hex", "work/fw.bin"},
+      {"fw.ihex", "fw.ibin"},
+      {"fw.h", "fbin"},
+  };
+  for (const auto& [input, proposal] : cases) {
+    SCOPED_TRACE(input.toStdString());
+    TForm1 form;
+    form.show();
+    FileDialogSeen save;
+    MessageBoxSeen warning;
+    ClickConvert(form, {Choose(WriteHexFile(input)), Cancel(&save), PressOk(&warning)});
+    EXPECT_EQ(save.offeredFile, PathOf(proposal));
+  }
+}
+
+TEST(ProposedOutputName, CutsThreeCharactersAndAppendsBin) {
+  EXPECT_EQ(ProposedOutputName("C:\\work\\fw.hex"), "C:\\work\\fw.bin");
+  EXPECT_EQ(ProposedOutputName("fw.h"), "fbin");
+  EXPECT_EQ(ProposedOutputName("ab"), "bin");
+}
+
+TEST_F(WindowTest, SecondConversionOffersThePreviousOutputWhateverTheInput) {
+  Convert(WriteHexFile("first.hex"), PathOf("chosen.bin"));
+  FileDialogSeen open;
+  FileDialogSeen save;
+  ClickConvert(form_, {Choose(WriteHexFile("second.hex"), &open), Choose(PathOf("chosen.bin"), &save)});
+  EXPECT_EQ(open.offeredFile, PathOf("first.hex"));
+  EXPECT_EQ(save.offeredFile, PathOf("chosen.bin"));
+}
+
+TEST_F(WindowTest, FileErrorsAreShownAndTheWindowStaysUsable) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"missing.hex", "File not found."},
+      {"no-such-folder/fw.hex", "Invalid filename."},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name.toStdString());
+    const QString output = PathOf("fw.bin");
+    MessageBoxSeen error;
+    ClickConvert(form_, {Choose(PathOf(name)), Choose(output), PressOk(&error)});
+    EXPECT_EQ(error.text, text);
+    EXPECT_EQ(error.caption, Application::Title());
+    EXPECT_EQ(error.icon, QMessageBox::Critical);
+    EXPECT_EQ(error.buttons, QStringList{"OK"});
+    EXPECT_FALSE(form_.lblComplete->isVisible());
+    EXPECT_FALSE(QFile::exists(output));
+
+    // The dialogs keep the names just chosen.
+    EXPECT_EQ(form_.OpenDialog1.FileName(), PathOf(name));
+    EXPECT_EQ(form_.SaveDialog1.FileName(), output);
+  }
+  Convert(WriteHexFile("fw.hex"), PathOf("fw.bin"));
+  EXPECT_TRUE(form_.lblComplete->isVisible());
+}
+
+TEST_F(WindowTest, InputChosenAsTheOutputFailsAndStaysUnchanged) {
+  const QString input = WriteHexFile("fw.hex");
+  MessageBoxSeen error;
+  ClickConvert(form_, {Choose(input), Choose(input), PressOk(&error)});
+  EXPECT_EQ(error.text, "I/O error 32.");
+  EXPECT_EQ(Contents(input), kHexFile);
+}
+
+TEST_F(WindowTest, DialogsShowTheirTitlesAndFilterEntriesAndKeepTheEntryLastConfirmed) {
+  const QString input = WriteHexFile("fw.hex");
+  FileDialogSeen open;
+  FileDialogSeen save;
+  ClickConvert(form_, {Choose(input, &open, 1), Choose(PathOf("fw.bin"), &save)});
+  EXPECT_EQ(open.title, "Select HEX file for input");
+  EXPECT_EQ(open.filterEntries, (QStringList{"*.hex", "All Files (*.*"}));
+  EXPECT_EQ(open.selectedEntry, "*.hex");
+  EXPECT_EQ(open.shownPatterns, QStringList{"*.hex"});
+  EXPECT_EQ(save.title, "Specifiy BIN file for output");
+
+  MessageBoxSeen warning;
+  ClickConvert(form_, {Cancel(&open), PressOk(&warning)});
+  EXPECT_EQ(open.selectedEntry, "All Files (*.*");
+  EXPECT_EQ(open.shownPatterns, QStringList{"*"});
+}
+
+// Sends a drag that enters the window and drops there; true when accepted.
+bool DragAndDrop(TForm1& form, const QMimeData& data) {
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &enter);
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &drop);
+  EXPECT_EQ(enter.isAccepted(), drop.isAccepted());
+  QCoreApplication::processEvents();  // where the command runs after a drop
+  return drop.isAccepted();
+}
+
+TEST_F(WindowTest, DroppedFileIsConvertedAsTheConfirmedInput) {
+  const QString input = WriteHexFile("fw.hex");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(input)});
+  FileDialogSeen save;
+  Answering({Choose(PathOf("fw.bin"), &save)}, [&] { EXPECT_TRUE(DragAndDrop(form_, data)); });
+  EXPECT_EQ(save.offeredFile, PathOf("fw.bin"));
+  EXPECT_EQ(form_.OpenDialog1.FileName(), input);
+  EXPECT_EQ(Contents(PathOf("fw.bin")), kLengthHeader + kPlainImage);
+  EXPECT_TRUE(form_.lblComplete->isVisible());
+}
+
+TEST_F(WindowTest, DroppingAnythingButOneFileDoesNothing) {
+  const QUrl file = QUrl::fromLocalFile(WriteHexFile("a.hex"));
+  const QUrl other = QUrl::fromLocalFile(WriteHexFile("b.hex"));
+  const auto withUrls = [](const QList<QUrl>& urls) {
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    return data;
+  };
+  std::vector<std::unique_ptr<QMimeData>> drags;
+  drags.push_back(withUrls({file, other}));
+  drags.push_back(withUrls({QUrl::fromLocalFile(folder_.path())}));
+  drags.push_back(withUrls({QUrl("https://example.org/fw.hex")}));
+  drags.push_back(std::make_unique<QMimeData>());
+  drags.back()->setText(file.toLocalFile());
+  for (const auto& data : drags) {
+    SCOPED_TRACE(data->formats().join(' ').toStdString());
+    Answering({}, [&] { EXPECT_FALSE(DragAndDrop(form_, *data)); });
+  }
+  EXPECT_TRUE(form_.OpenDialog1.FileName().isEmpty());
+}
+
+TEST(ApplicationTitle, IsTheProgramFileNameCutAtItsFirstFullStopInCapitalisedLowerCase) {
+  EXPECT_EQ(TitleFromProgramFile("/usr/local/bin/Quarvell"), "Quarvell");
+  EXPECT_EQ(TitleFromProgramFile("C:/Program Files/Quarvell/QUARVELL.EXE"), "Quarvell");
+  EXPECT_EQ(TitleFromProgramFile("/opt/quarvell.gui.tests"), "quarvell");
+}
+
+}  // namespace

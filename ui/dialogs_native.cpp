@@ -1,0 +1,3 @@
+#include "platform.h"
+
+QFileDialog::Options PlatformDialogOptions() { return {}; }

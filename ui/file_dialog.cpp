@@ -1,0 +1,76 @@
+#include "file_dialog.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStringList>
+#include <QWidget>
+#include <utility>
+
+#include "platform.h"
+
+namespace {
+
+// An entry as Qt spells it: the text, then the patterns in brackets.
+QString NameFilter(const FileFilter& filter) { return filter.text + QStringLiteral(" (") + filter.patterns + ')'; }
+
+// The entry the dialog has selected, or -1. Qt names it in full or, with the
+// details hidden, by its text alone, depending on the dialog.
+int SelectedEntry(const QFileDialog& dialog, const std::vector<FileFilter>& filters) {
+  const QString selected = dialog.selectedNameFilter();
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    if (selected == filters[i].text || selected == NameFilter(filters[i])) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Qt's own dialog (seen in 6.4) looks an entry up by its first pattern when
+// the details are hidden, and so misses "All Files (*.*". Then the entry is
+// picked in the dialog's list of entries, as the user would pick it.
+void SelectEntry(QFileDialog& dialog, const std::vector<FileFilter>& filters, int entry) {
+  dialog.selectNameFilter(NameFilter(filters[static_cast<std::size_t>(entry)]));
+  if (SelectedEntry(dialog, filters) == entry) return;
+  auto* entries = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  if (entries == nullptr || entry >= entries->count()) return;
+  entries->setCurrentIndex(entry);
+  emit entries->activated(entry);
+}
+
+// Centred across the screen, with a third of the height that the dialog
+// leaves free above it.
+void PlaceOnScreen(QFileDialog& dialog, const QWidget* parent) {
+  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen->geometry();
+  dialog.adjustSize();
+  dialog.move(area.x() + (area.width() - dialog.width()) / 2, area.y() + (area.height() - dialog.height()) / 3);
+}
+
+}  // namespace
+
+FileDialog::FileDialog(QFileDialog::AcceptMode mode, QString title, std::vector<FileFilter> filters)
+    : mode_(mode), title_(std::move(title)), filters_(std::move(filters)) {}
+
+bool FileDialog::Execute(QWidget* parent) {
+  QFileDialog dialog(parent, title_);
+  // The entries show their texts alone, as the user is meant to read them;
+  // neither a missing input nor an existing output is questioned here.
+  dialog.setOptions(PlatformDialogOptions() | QFileDialog::HideNameFilterDetails | QFileDialog::DontConfirmOverwrite);
+  dialog.setAcceptMode(mode_);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (!filters_.empty()) {
+    QStringList nameFilters;
+    for (const FileFilter& filter : filters_) nameFilters << NameFilter(filter);
+    dialog.setNameFilters(nameFilters);
+    SelectEntry(dialog, filters_, selectedFilter_);
+  }
+  if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
+  PlaceOnScreen(dialog, parent);
+
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return false;
+  fileName_ = QDir::toNativeSeparators(chosen.first());
+  if (const int entry = SelectedEntry(dialog, filters_); entry >= 0) selectedFilter_ = entry;
+  return true;
+}

@@ -1,0 +1,26 @@
+#include "interval_timer.h"
+
+#include <QTimerEvent>
+#include <stdexcept>
+
+IntervalTimer::IntervalTimer(std::chrono::milliseconds interval) : interval_(interval) {}
+
+void IntervalTimer::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  if (!enabled) {
+    if (timerId_ != 0) killTimer(timerId_);
+    timerId_ = 0;
+    return;
+  }
+  timerId_ = startTimer(interval_);
+  if (timerId_ == 0) throw std::runtime_error("Not enough timers available");
+}
+
+void IntervalTimer::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == timerId_) {
+    emit Tick();
+  } else {
+    QObject::timerEvent(event);
+  }
+}

@@ -1,0 +1,149 @@
+#include "main.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFont>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+#include <algorithm>
+#include <chrono>
+
+#include "message_boxes.h"
+#include "platform.h"
+#include "quarvell/convert.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+Ui::TForm1 SetUpLayout(QWidget* form) {
+  Ui::TForm1 layout;
+  layout.setupUi(form);
+  return layout;
+}
+
+QFont WithPixelSize(QFont font, int pixels) {
+  font.setPixelSize(pixels);
+  return font;
+}
+
+// The one local file, not a folder, that a drag carries; empty for anything
+// else.
+QString DroppedFileName(const QMimeData* data) {
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
+  const QString fileName = urls.first().toLocalFile();
+  if (QFileInfo(fileName).isDir()) return {};
+  return QDir::toNativeSeparators(fileName);
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent),
+      layout_(SetUpLayout(this)),
+      GoButton(layout_.GoButton),
+      OpenDialog1(QFileDialog::AcceptOpen, QStringLiteral("Select HEX file for input"),
+                  {{QStringLiteral("*.hex"), QStringLiteral("*.hex")},
+                   {QStringLiteral("All Files (*.*"), QStringLiteral("*")}}),
+      SaveDialog1(QFileDialog::AcceptSave, QStringLiteral("Specifiy BIN file for output")),
+      Label1(layout_.Label1),
+      Label2(layout_.Label2),
+      cbEncodeOutput(layout_.cbEncodeOutput),
+      lblComplete(layout_.lblComplete),
+      Timer1(2000ms),
+      Label3(layout_.Label3) {
+  SetFontHeights();
+  FitControlsToTexts();
+  move(screen()->geometry().center() - rect().center());
+  connect(GoButton, &QPushButton::clicked, this, &TForm1::GoButtonClick);
+  connect(&Timer1, &IntervalTimer::Tick, this, &TForm1::Timer1Timer);
+}
+
+// The stored layout keeps point sizes only, and the window is laid out for
+// fonts of fixed pixel heights. Where "MS Sans Serif" is missing, fonts of
+// about its width come first, so that the layout keeps its proportions.
+void TForm1::SetFontHeights() {
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                             {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+                              QStringLiteral("Arimo"), QStringLiteral("Arial"), QStringLiteral("Helvetica"),
+                              QStringLiteral("Nimbus Sans")});
+  setFont(WithPixelSize(font(), 11));
+  lblComplete->setFont(WithPixelSize(lblComplete->font(), 16));
+}
+
+// A substitute font may draw wider than the layout was made for: a control
+// then grows to show its text whole, and where that takes it past the
+// window's edge the window grows too, keeping the layout's right margin.
+void TForm1::FitControlsToTexts() {
+  const int margin = width() - RightEdgeOfControls();
+  for (QWidget* control : std::initializer_list<QWidget*>{Label1, Label2, cbEncodeOutput, lblComplete, Label3}) {
+    control->resize(std::max(control->width(), control->sizeHint().width()), control->height());
+  }
+  const int edge = RightEdgeOfControls();
+  if (edge > width()) resize(edge + margin, height());
+}
+
+int TForm1::RightEdgeOfControls() const {
+  int edge = 0;
+  for (const QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    edge = std::max(edge, control->geometry().x() + control->geometry().width());
+  }
+  return edge;
+}
+
+void TForm1::GoButtonClick() {
+  if (!OpenDialog1.Execute(this)) {
+    ShowWarning(this, QStringLiteral("Must select input file"));
+    return;
+  }
+  ConvertConfirmedInput();
+}
+
+void TForm1::ConvertConfirmedInput() {
+  if (SaveDialog1.FileName().isEmpty()) SaveDialog1.SetFileName(ProposedOutputName(OpenDialog1.FileName()));
+  if (!SaveDialog1.Execute(this)) {
+    ShowWarning(this, QStringLiteral("Must select output file"));
+    return;
+  }
+  quarvell::ConvertHexFile(ToFilesystemPath(OpenDialog1.FileName()), ToFilesystemPath(SaveDialog1.FileName()),
+                           cbEncodeOutput->isChecked());
+  lblComplete->show();
+  Timer1.SetEnabled(true);
+}
+
+void TForm1::Timer1Timer() {
+  lblComplete->hide();
+  Timer1.SetEnabled(false);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFileName(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QString fileName = DroppedFileName(event->mimeData());
+  if (fileName.isEmpty()) return;
+  event->acceptProposedAction();
+  // The command runs once the drop is over, so that the program the file
+  // came from is not held while our dialogs are open.
+  QMetaObject::invokeMethod(this, [this, fileName] { ConvertDroppedFile(fileName); }, Qt::QueuedConnection);
+}
+
+// A dropped file is taken as the confirmed input.
+void TForm1::ConvertDroppedFile(const QString& fileName) {
+  OpenDialog1.SetFileName(fileName);
+  ConvertConfirmedInput();
+}
+
+QString ProposedOutputName(const QString& inputName) {
+  return inputName.left(std::max<qsizetype>(0, inputName.size() - 3)) + QStringLiteral("bin");
+}

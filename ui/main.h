@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "file_dialog.h"
+#include "interval_timer.h"
+#include "ui_main.h"
+
+class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
+class QLabel;
+class QPushButton;
+
+// The main window: the description, the Convert button, the Encode Output
+// box and the banner that reports a finished conversion for two seconds.
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+
+  // The Convert command: asks for the input and the output and converts.
+  void GoButtonClick();
+  // Hides the banner when its two seconds are up.
+  void Timer1Timer();
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void SetFontHeights();
+  void FitControlsToTexts();
+  int RightEdgeOfControls() const;
+  void ConvertDroppedFile(const QString& fileName);
+  void ConvertConfirmedInput();
+
+  // Set up first: the fields below point into it.
+  Ui::TForm1 layout_;
+
+ public:
+  QPushButton* const GoButton;
+  FileDialog OpenDialog1;
+  FileDialog SaveDialog1;
+  QLabel* const Label1;
+  QLabel* const Label2;
+  QCheckBox* const cbEncodeOutput;
+  QLabel* const lblComplete;
+  IntervalTimer Timer1;
+  QLabel* const Label3;
+};
+
+// The main window, created at start-up.
+extern TForm1* Form1;
+
+// The output name offered for an input: the input's name without its last
+// three characters, then "bin".
+QString ProposedOutputName(const QString& inputName);

@@ -1,0 +1,5 @@
+#include "platform.h"
+
+std::filesystem::path ToFilesystemPath(const QString& fileName) {
+  return fileName.toStdWString();
+}

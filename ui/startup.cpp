@@ -1,0 +1,10 @@
+#include "application.h"
+#include "main.h"
+
+int main(int argc, char* argv[]) {
+  Application application(argc, argv);
+  TForm1 form;
+  Form1 = &form;
+  form.show();
+  return application.exec();
+}
