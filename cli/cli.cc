@@ -69,7 +69,8 @@ Command ParseCommand(const std::vector<std::string>& args) {
   }
   const std::size_t least = command.name == "convert" ? 1 : 2;
   if (command.files.size() < least)
-    throw UsageError{command.name + " needs " + (least == 1 ? "an INPUT file" : "INPUT and OUTPUT")};
+    throw UsageError{command.name + " needs " +
+                     (least == 1 ? "an INPUT file" : "INPUT and OUTPUT")};
   if (command.files.size() > 2) throw UsageError{"too many files: " + command.files[2]};
   return command;
 }

@@ -55,7 +55,8 @@ bool PlaceDataRecord(ProgramImage& image, std::size_t lineLength, std::int32_t a
   // A group is placed only while the line holds every column it reads.
   const std::int32_t groups = packedLength / 3;
   std::int32_t placed = 0;
-  for (int column = kDataColumn; placed < groups && static_cast<std::size_t>(column + 5) < lineLength;
+  for (int column = kDataColumn;
+       placed < groups && static_cast<std::size_t>(column + 5) < lineLength;
        column += kGroupColumns, ++placed) {
     std::uint8_t* word = &image.bytes[static_cast<std::size_t>(start + 3 * placed)];
     word[0] = static_cast<std::uint8_t>(HexByteAt(column + 4));
@@ -98,9 +99,8 @@ void ReadHexRecords(InputFile& input, ProgramImage& image, ConversionReport* rep
 
 }  // namespace
 
-void ConvertHexFile(const std::filesystem::path& inputPath,
-                    const std::filesystem::path& outputPath, bool encode,
-                    ConversionReport* report) {
+void ConvertHexFile(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
+                    bool encode, ConversionReport* report) {
   InputFile input(inputPath);
   OutputFile output(outputPath, input);
   const auto image = std::make_unique<ProgramImage>();

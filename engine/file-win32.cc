@@ -25,8 +25,8 @@ int CodeFromLastError() {
 }
 
 HANDLE OpenOrThrow(const std::filesystem::path& path, DWORD access, DWORD share, DWORD creation) {
-  const HANDLE handle = ::CreateFileW(path.c_str(), access, share, nullptr, creation,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      ::CreateFileW(path.c_str(), access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError(path);
   return handle;
 }
@@ -67,8 +67,8 @@ void InputFile::Close() { CloseChecked(handle_, path_); }
 // input as the output fails with a sharing violation before the truncation.
 OutputFile::OutputFile(const std::filesystem::path& path, const InputFile&)
     : path_(path),
-      handle_(Stored(OpenOrThrow(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                 CREATE_ALWAYS))),
+      handle_(
+          Stored(OpenOrThrow(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS))),
       removeOnFailure_(::GetFileType(Native(handle_)) == FILE_TYPE_DISK) {}
 
 OutputFile::~OutputFile() {

@@ -58,7 +58,8 @@ std::string NonHexText(const char* line, std::size_t column) {
 
 void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumber,
                   ConversionReport& report) {
-  const unsigned address = static_cast<unsigned>(StrictByteAt(line, 3) * 256 + StrictByteAt(line, 5));
+  const unsigned address =
+      static_cast<unsigned>(StrictByteAt(line, 3) * 256 + StrictByteAt(line, 5));
   for (std::size_t group = 0; group + 4 <= dataBytes; group += 4) {
     const int filler = StrictByteAt(line, kHeaderLength + 2 * (group + 3));
     if (filler == 0) continue;
@@ -76,8 +77,7 @@ void CheckRecordLine(const char* line, std::size_t length, bool cut, std::int64_
   ++report.linesRead;
   if (length == 0 || line[0] != ':') return;
   if (length < kMinRecordLength) {
-    AddProblem(report, lineNumber,
-               "record too short: " + std::to_string(length) + " characters");
+    AddProblem(report, lineNumber, "record too short: " + std::to_string(length) + " characters");
     return;
   }
   if (const std::size_t bad = FirstNonHex(line, 1, kHeaderLength); bad < kHeaderLength) {
@@ -106,8 +106,7 @@ void CheckRecordLine(const char* line, std::size_t length, bool cut, std::int64_
     ++report.checksumMismatches;
     const unsigned stated = static_cast<unsigned>(StrictByteAt(line, recordLength - 2));
     AddProblem(report, lineNumber,
-               "checksum is " + Hex(stated, 2) + ", should be " +
-                   Hex((stated - sum) & 0xFF, 2));
+               "checksum is " + Hex(stated, 2) + ", should be " + Hex((stated - sum) & 0xFF, 2));
   }
   if (StrictByteAt(line, 7) == 0) CheckFillers(line, count, lineNumber, report);
 }

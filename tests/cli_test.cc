@@ -117,15 +117,16 @@ TEST_F(CliTest, DashDashEndsOptions) {
 }
 
 TEST_F(CliTest, VerboseSummarisesTheInput) {
-  const std::string hex = ":020000040000FA\r\n"
-                          ":08000000010203000405060AD9\r\n"      // filler 0x0A
-                          ":0400100001020300E6\r\n"
-                          ":04001000010203000\r\n"            // short: no checksum
-                          "junk\r\n"
-                          ":020000040002F8\r\n"
-                          ":040000000102030000\r\n"          // bad checksum, dropped
-                          ":020000021200EA\r\n"
-                          ":00000001FF\r\n";
+  const std::string hex =
+      ":020000040000FA\r\n"
+      ":08000000010203000405060AD9\r\n"  // filler 0x0A
+      ":0400100001020300E6\r\n"
+      ":04001000010203000\r\n"  // short: no checksum
+      "junk\r\n"
+      ":020000040002F8\r\n"
+      ":040000000102030000\r\n"  // bad checksum, dropped
+      ":020000021200EA\r\n"
+      ":00000001FF\r\n";
   WriteFile(in, hex);
   const std::string out = (dir / "out.bin").string();
   const Result result = Cli({"convert", "--verbose", in, out});
@@ -144,24 +145,27 @@ TEST_F(CliTest, VerboseSummarisesTheInput) {
 }
 
 TEST_F(CliTest, StrictRefusesEachProblemBeforeWriting) {
-  const std::string hex = ":08000000010203000405060AD9\r\n"
-                          ":04001000010203000\r\n"
-                          ":040020000102030001\r\n"
-                          ":04003000010G030000\r\n"
-                          ":0400\r\n";
+  const std::string hex =
+      ":08000000010203000405060AD9\r\n"
+      ":04001000010203000\r\n"
+      ":040020000102030001\r\n"
+      ":04003000010G030000\r\n"
+      ":0400\r\n";
   WriteFile(in, hex);
   WriteFile(dir / "fw.bin", "keep");
   const Result result = Cli({"convert", "--strict", in});
   EXPECT_EQ(result.code, 3);
   EXPECT_EQ(result.out, "");
+  // clang-format off
   EXPECT_EQ(result.err,
             in + ":1: filler byte of the program word at offset 0x0004 is 0x0A, not 0\n" +
-                in + ":2: record holds 3 data bytes, its count says 4\n" +
-                in + ":3: checksum is 0x01, should be 0xD6\n" +
-                in + ":4: non-hex character 'G' at column 13\n" +
-                in + ":5: record too short: 5 characters\n" +
-                in + ":6: no end-of-file record\n" +
-                "quarvell-cli: " + in + ": refused by --strict, nothing written.\n");
+            in + ":2: record holds 3 data bytes, its count says 4\n" +
+            in + ":3: checksum is 0x01, should be 0xD6\n" +
+            in + ":4: non-hex character 'G' at column 13\n" +
+            in + ":5: record too short: 5 characters\n" +
+            in + ":6: no end-of-file record\n" +
+            "quarvell-cli: " + in + ": refused by --strict, nothing written.\n");
+  // clang-format on
   EXPECT_EQ(ReadFile(dir / "fw.bin"), "keep");
 }
 

@@ -70,7 +70,8 @@ const std::string kWordA = Record(0x0000, 0, {0xA0, 0xA1, 0xA2, 0x00});
 INSTANTIATE_TEST_SUITE_P(
     Records, Placement,
     ::testing::Values(
-        PlacementCase{"LowerCaseDigits", ":08000000a0b1c200d0e1f20000\r\n" + kEndOfFile,
+        PlacementCase{"LowerCaseDigits",
+                      ":08000000a0b1c200d0e1f20000\r\n" + kEndOfFile,
                       {0xC2, 0xB1, 0xA0, 0xF2, 0xE1, 0xD0}},
         PlacementCase{"GapsStayErased",
                       kWordA + Record(0x0008, 0, {0xB0, 0xB1, 0xB2, 0x00}) + kEndOfFile,
@@ -97,14 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
                           Record(0, 5, {0, 0, 0, 0}) + kWordA + kEndOfFile,
                       {0xA2, 0xA1, 0xA0}},
         PlacementCase{"RecordsAfterTheEndOfFileRecordAreIgnored",
-                      kWordA + ":00000001FF\r\n" + Record(0x0004, 0, {1, 2, 3, 0}), {0xA2, 0xA1, 0xA0}},
+                      kWordA + ":00000001FF\r\n" + Record(0x0004, 0, {1, 2, 3, 0}),
+                      {0xA2, 0xA1, 0xA0}},
         PlacementCase{"WithoutEndOfFileRecordEveryLineIsRead",
                       kWordA + Record(0x0004, 0, {0xB0, 0xB1, 0xB2, 0x00}),
                       {0xA2, 0xA1, 0xA0, 0xB2, 0xB1, 0xB0}},
-        PlacementCase{"ShortestEndOfFileRecordStopsReading",
-                      ":00000001FF\r\n" + kWordA, {}},
-        PlacementCase{"TenCharacterLineIsSkipped", ":000000010\r\n" + kWordA,
-                      {0xA2, 0xA1, 0xA0}},
+        PlacementCase{"ShortestEndOfFileRecordStopsReading", ":00000001FF\r\n" + kWordA, {}},
+        PlacementCase{"TenCharacterLineIsSkipped", ":000000010\r\n" + kWordA, {0xA2, 0xA1, 0xA0}},
         PlacementCase{"LinesWithoutRecordMarkAreSkipped",
                       " " + kWordA + "X0000000100\r\n" + Record(0x0004, 0, {0xB0, 0xB1, 0xB2, 0}),
                       {0xFF, 0xFF, 0xFF, 0xB2, 0xB1, 0xB0}}));
@@ -120,24 +120,26 @@ TEST_P(ImageBounds, GivesTheImage) {
 INSTANTIATE_TEST_SUITE_P(
     Upper, ImageBounds,
     ::testing::Values(
-        PlacementCase{"ExtendedAddressOneLandsAt49152",
-                      ExtendedAddress(1) + kWordA + kEndOfFile,
+        PlacementCase{"ExtendedAddressOneLandsAt49152", ExtendedAddress(1) + kWordA + kEndOfFile,
                       ImageWith(49155, 49152, {0xA2, 0xA1, 0xA0})},
         PlacementCase{"LastWordFits",
                       ExtendedAddress(1) + Record(0xFEA4, 0, {0xA0, 0xA1, 0xA2, 0x00, 0x00, 0x00}) +
                           kEndOfFile,
                       ImageWith(98046, 98043, {0xA2, 0xA1, 0xA0})},
         PlacementCase{"RecordPastTheLastByteIsDropped",
-                      ExtendedAddress(1) + Record(0xFEA4, 0, {0xA0, 0xA1, 0xA2, 0x00, 0x00, 0x00, 0x00}) + kEndOfFile,
+                      ExtendedAddress(1) +
+                          Record(0xFEA4, 0, {0xA0, 0xA1, 0xA2, 0x00, 0x00, 0x00, 0x00}) +
+                          kEndOfFile,
                       {}},
         PlacementCase{"HighUpperAddressDropsRecordsUntilItGoesBack",
                       ExtendedAddress(2) + kWordA + ExtendedAddress(0x7FFF) + kWordA +
                           ExtendedAddress(0x01F0) + kWordA + ExtendedAddress(0) +
                           Record(0x0004, 0, {0xB0, 0xB1, 0xB2, 0}) + kEndOfFile,
                       {0xFF, 0xFF, 0xFF, 0xB2, 0xB1, 0xB0}},
-        PlacementCase{"UpperAddressWrapsInto32Bits",
-                      ExtendedAddress(0xFFFF) + Record(0xFFFC, 0, {0xA0, 0xA1, 0xA2, 0}) + kEndOfFile,
-                      {}}));
+        PlacementCase{
+            "UpperAddressWrapsInto32Bits",
+            ExtendedAddress(0xFFFF) + Record(0xFFFC, 0, {0xA0, 0xA1, 0xA2, 0}) + kEndOfFile,
+            {}}));
 
 TEST(ConvertHexFile, ExtendedAddressOfElevenCharactersReadsAnEarlierLine) {
   // The short type-04 line ends at column 10; its second byte is read from
@@ -160,16 +162,17 @@ TEST_P(HexByte, DecodesTwoCharacters) {
   EXPECT_EQ(HexByteAt(20), GetParam().value) << GetParam().digits;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Digits, HexByte,
-    ::testing::Values(HexByteCase{"00", 0x00}, HexByteCase{"09", 0x09}, HexByteCase{"0A", 0x0A},
-                      HexByteCase{"0f", 0x0F}, HexByteCase{"9F", 0x9F}, HexByteCase{"A0", 0xA0},
-                      HexByteCase{"a0", 0xA0}, HexByteCase{"7c", 0x7C}, HexByteCase{"FF", 0xFF},
-                      HexByteCase{"fF", 0xFF},
-                      // Not hex: whatever the arithmetic gives, and no error.
-                      HexByteCase{"G0", 256}, HexByteCase{"0G", 16}, HexByteCase{"  ", -272},
-                      HexByteCase{":0", 304}, HexByteCase{"\0\0", -816},
-                      HexByteCase{"\xff\xff", 0x98}));
+INSTANTIATE_TEST_SUITE_P(Digits, HexByte,
+                         ::testing::Values(HexByteCase{"00", 0x00}, HexByteCase{"09", 0x09},
+                                           HexByteCase{"0A", 0x0A}, HexByteCase{"0f", 0x0F},
+                                           HexByteCase{"9F", 0x9F}, HexByteCase{"A0", 0xA0},
+                                           HexByteCase{"a0", 0xA0}, HexByteCase{"7c", 0x7C},
+                                           HexByteCase{"FF", 0xFF}, HexByteCase{"fF", 0xFF},
+                                           // Not hex: whatever the arithmetic gives, and no error.
+                                           HexByteCase{"G0", 256}, HexByteCase{"0G", 16},
+                                           HexByteCase{"  ", -272}, HexByteCase{":0", 304},
+                                           HexByteCase{"\0\0", -816},
+                                           HexByteCase{"\xff\xff", 0x98}));
 
 }  // namespace
 }  // namespace quarvell

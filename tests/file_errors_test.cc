@@ -41,10 +41,15 @@ void ExpectFailure(const fs::path& input, const fs::path& output, const std::str
 }
 
 TEST(FileErrors, Texts) {
-  const std::pair<int, const char*> table[] = {
-      {2, "File not found"},        {3, "Invalid filename"},        {4, "Too many open files"},
-      {5, "File access denied"},    {100, "Read beyond end of file"}, {101, "Disk full"},
-      {106, "Invalid numeric input"}, {32, "I/O error 32"},          {0, "I/O error 0"}};
+  const std::pair<int, const char*> table[] = {{2, "File not found"},
+                                               {3, "Invalid filename"},
+                                               {4, "Too many open files"},
+                                               {5, "File access denied"},
+                                               {100, "Read beyond end of file"},
+                                               {101, "Disk full"},
+                                               {106, "Invalid numeric input"},
+                                               {32, "I/O error 32"},
+                                               {0, "I/O error 0"}};
   for (const auto& [code, text] : table) EXPECT_EQ(IoErrorText(code), text);
   EXPECT_EQ(IoError::Unlisted(5, "x").what(), std::string("I/O error 5"));
 }

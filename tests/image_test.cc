@@ -50,8 +50,8 @@ class DecodeImageFileTest : public ::testing::Test {
 };
 
 TEST_F(DecodeImageFileTest, UndoesTheEncodingOfAConversion) {
-  const std::string hex = Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) +
-                          Record(0x40, 0, {7, 8, 9, 0}) + testing::kEndOfFile;
+  const std::string hex =
+      Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) + Record(0x40, 0, {7, 8, 9, 0}) + testing::kEndOfFile;
   WriteFile(dir / "in.hex", hex);
   ConvertHexFile(dir / "in.hex", dir / "plain.bin", false);
   ConvertHexFile(dir / "in.hex", dir / "encoded.bin", true);

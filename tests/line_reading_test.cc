@@ -27,9 +27,9 @@ Bytes Packed(std::initializer_list<unsigned> words) {
   Bytes image;
   for (const unsigned i : words) {
     image.resize(3 * i, 0xFF);
-    image.insert(image.end(), {static_cast<std::uint8_t>(0x30 + i),
-                               static_cast<std::uint8_t>(0x20 + i),
-                               static_cast<std::uint8_t>(0x10 + i)});
+    image.insert(image.end(),
+                 {static_cast<std::uint8_t>(0x30 + i), static_cast<std::uint8_t>(0x20 + i),
+                  static_cast<std::uint8_t>(0x10 + i)});
   }
   return image;
 }
@@ -65,11 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"EndMarkEndsTheInputButNotItsLine",
                     Word(0, "\r\n") + Word(1, "\x1A") + Word(2, "\r\n"), Packed({0, 1})},
         ReadingCase{"EndMarkAtLineStart", Word(0, "\n\x1A") + Word(1, "\n"), Packed({0})},
-        ReadingCase{"EndMarkInTheCutPartOfALongLine",
-                    Word(0, kLong + "\x1A\r\n") + Word(1, "\r\n"), Packed({0})},
-        ReadingCase{"LongLinesAreCutAndTheNextLineStartsRight",
-                    Word(0, kLong + "\r\n") + Word(1, kLong + "\n") + Word(2, kLong + "\r") + Word(3),
-                    Packed({0, 1, 2, 3})},
+        ReadingCase{"EndMarkInTheCutPartOfALongLine", Word(0, kLong + "\x1A\r\n") + Word(1, "\r\n"),
+                    Packed({0})},
+        ReadingCase{
+            "LongLinesAreCutAndTheNextLineStartsRight",
+            Word(0, kLong + "\r\n") + Word(1, kLong + "\n") + Word(2, kLong + "\r") + Word(3),
+            Packed({0, 1, 2, 3})},
         ReadingCase{"NulShortensTheLine",
                     std::string(":08000000A0A1A200\0B1B2B300\r\n", 28) + Word(2, "\r\n"),
                     {0xA2, 0xA1, 0xA0, 0xFF, 0xFF, 0xFF, 0x32, 0x22, 0x12}},
@@ -95,11 +96,12 @@ TEST(Reading, ManyBlocksWithEveryLineEnd) {
     Bytes data;
     for (unsigned k = 0; k < 4; ++k) {
       const unsigned word = 4 * record + k;
-      data.insert(data.end(), {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
-                               static_cast<std::uint8_t>(word >> 16), 0});
-      expected.insert(expected.end(), {static_cast<std::uint8_t>(word >> 16),
-                                       static_cast<std::uint8_t>(word >> 8),
-                                       static_cast<std::uint8_t>(word)});
+      data.insert(data.end(),
+                  {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
+                   static_cast<std::uint8_t>(word >> 16), 0});
+      expected.insert(expected.end(),
+                      {static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 8),
+                       static_cast<std::uint8_t>(word)});
     }
     hex += Record((16 * record) & 0xFFFF, 0, data, ends[record % 3]);
     if ((16 * record + 16) % 0x10000 == 0)
@@ -114,7 +116,8 @@ TEST(Reading, LineEndSplitAcrossTwoBlocksIsOneLineEnd) {
   // The CR is the last byte of the first block and the LF the first of the
   // next; a reader that took the LF for a line of its own would count three.
   const TempDir dir;
-  WriteFile(dir / "in.hex", std::string(LineReader::kBlockSize - 1, 'X') + "\r\n" + Word(0, "\r\n"));
+  WriteFile(dir / "in.hex",
+            std::string(LineReader::kBlockSize - 1, 'X') + "\r\n" + Word(0, "\r\n"));
   const ConversionReport report = ScanHexFile(dir / "in.hex");
   EXPECT_EQ(report.linesRead, 2);
   EXPECT_EQ(report.dataRecordsPlaced, 1);

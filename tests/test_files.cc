@@ -79,9 +79,9 @@ std::vector<std::uint8_t> ImageWith(std::size_t length, std::size_t offset,
 
 std::string Record(unsigned address, unsigned type, const std::vector<std::uint8_t>& data,
                    const std::string& lineEnd) {
-  std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(data.size()),
-                                     static_cast<std::uint8_t>(address >> 8),
-                                     static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(type)};
+  std::vector<std::uint8_t> bytes = {
+      static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(address >> 8),
+      static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(type)};
   bytes.insert(bytes.end(), data.begin(), data.end());
   unsigned sum = 0;
   for (const std::uint8_t byte : bytes) sum += byte;

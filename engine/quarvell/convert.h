@@ -32,8 +32,8 @@ struct ConversionReport {
   std::int64_t dataRecordsPlaced = 0;
   std::int64_t dataRecordsDropped = 0;  // did not fit the image
   std::vector<std::uint32_t> firstDroppedAddresses;  // byte addresses
-  std::int64_t otherRecords = 0;   // types other than 00, 01, 04
-  std::int64_t linesSkipped = 0;   // too short or no record mark
+  std::int64_t otherRecords = 0;  // types other than 00, 01, 04
+  std::int64_t linesSkipped = 0;  // too short or no record mark
   std::int64_t checksumMismatches = 0;
   std::int64_t nonZeroFillers = 0;  // program-word groups with filler byte not 0
   bool endOfFileRecord = false;
@@ -49,9 +49,8 @@ struct ConversionReport {
 // Converts the hex file at inputPath into the image file at outputPath,
 // encoded when encode is set. Raises IoError on any file failure, after
 // closing the files and deleting the partial output. Fills report when given.
-void ConvertHexFile(const std::filesystem::path& inputPath,
-                    const std::filesystem::path& outputPath, bool encode,
-                    ConversionReport* report = nullptr);
+void ConvertHexFile(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
+                    bool encode, ConversionReport* report = nullptr);
 
 // Reads the hex file as ConvertHexFile would, without writing anything.
 ConversionReport ScanHexFile(const std::filesystem::path& inputPath);
