@@ -58,8 +58,7 @@ std::string NonHexText(const char* line, std::size_t column) {
 
 void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumber,
                   ConversionReport& report) {
-  const unsigned address =
-      static_cast<unsigned>(StrictByteAt(line, 3) * 256 + StrictByteAt(line, 5));
+  const auto address = static_cast<unsigned>(StrictByteAt(line, 3) * 256 + StrictByteAt(line, 5));
   for (std::size_t group = 0; group + 4 <= dataBytes; group += 4) {
     const int filler = StrictByteAt(line, kHeaderLength + 2 * (group + 3));
     if (filler == 0) continue;
@@ -104,7 +103,7 @@ void CheckRecordLine(const char* line, std::size_t length, bool cut, std::int64_
     sum += static_cast<unsigned>(StrictByteAt(line, column));
   if ((sum & 0xFF) != 0) {
     ++report.checksumMismatches;
-    const unsigned stated = static_cast<unsigned>(StrictByteAt(line, recordLength - 2));
+    const auto stated = static_cast<unsigned>(StrictByteAt(line, recordLength - 2));
     AddProblem(report, lineNumber,
                "checksum is " + Hex(stated, 2) + ", should be " + Hex((stated - sum) & 0xFF, 2));
   }

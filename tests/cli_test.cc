@@ -22,7 +22,7 @@ struct Result {
   std::string err;
 };
 
-Result Cli(std::vector<std::string> args) {
+Result Cli(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   const int code = RunCli(args, out, err);
   return {code, out.str(), err.str()};

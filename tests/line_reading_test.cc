@@ -8,7 +8,6 @@ namespace quarvell {
 namespace {
 
 using testing::ConvertText;
-using testing::ImageOf;
 using testing::Record;
 using testing::TempDir;
 using testing::WriteFile;
@@ -26,7 +25,7 @@ std::string Word(unsigned i, const std::string& lineEnd = "") {
 Bytes Packed(std::initializer_list<unsigned> words) {
   Bytes image;
   for (const unsigned i : words) {
-    image.resize(3 * i, 0xFF);
+    image.resize(std::size_t{3} * i, 0xFF);
     image.insert(image.end(),
                  {static_cast<std::uint8_t>(0x30 + i), static_cast<std::uint8_t>(0x20 + i),
                   static_cast<std::uint8_t>(0x10 + i)});
@@ -84,7 +83,7 @@ TEST(Reading, KeepsOnlyWordsWithinTheFirst100Characters) {
   for (std::uint8_t i = 0; i < 48; ++i) data.push_back(i % 4 == 3 ? 0 : 0x40 + i);
   Bytes expected;
   for (std::uint8_t w = 0; w < 11; ++w)
-    expected.insert(expected.end(), {data[4 * w + 2], data[4 * w + 1], data[4 * w]});
+    expected.insert(expected.end(), {data[4u * w + 2], data[4u * w + 1], data[4u * w]});
   EXPECT_EQ(ImageOfText(Record(0, 0, data)), expected);
 }
 
