@@ -1,7 +1,6 @@
 #include "application.h"
 
 #include <QFileInfo>
-#include <exception>
 
 #include "message_boxes.h"
 
@@ -11,9 +10,13 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& error) {
-    ShowError(Title(), QString::fromUtf8(error.what()) + '.');
+    ShowException(error);
     return true;
   }
+}
+
+void Application::ShowException(const std::exception& error) {
+  ShowError(Title(), QString::fromUtf8(error.what()) + '.');
 }
 
 QString Application::Title() { return TitleFromProgramFile(applicationFilePath()); }

@@ -2,16 +2,24 @@
 
 #include <QApplication>
 #include <QString>
+#include <exception>
+#include <utility>
 
-// The application object. Its top-level handler shows an exception that
-// leaves any event handler in the error box; the event loop then goes on.
+// The application object, with the top-level handler for exceptions that
+// leave event handlers: the error's text is shown in the error box and the
+// event loop goes on.
 class Application : public QApplication {
  public:
   Application(int& argc, char** argv);
 
+  // Catches an exception that leaves the handler of the event delivered.
   bool notify(QObject* receiver, QEvent* event) override;
 
-  // The caption of the error box, formed from the running program's file.
+  // The top-level handler: the error's text with a full stop, in a modal box
+  // with the critical icon and one OK button, captioned with Title().
+  static void ShowException(const std::exception& error);
+
+  // The running program file's name as TitleFromProgramFile forms it.
   static QString Title();
 };
 
@@ -19,3 +27,18 @@ class Application : public QApplication {
 // every letter after the first in lower case: "/opt/QUARVELL.EXE" gives
 // "Quarvell".
 QString TitleFromProgramFile(const QString& programFile);
+
+// Wraps a handler that Qt's signal code calls, so that an exception leaving
+// it goes to the top-level handler at once. Qt's own frames are built
+// without exception support: unwinding through them would skip their
+// clean-up and leave the signal machinery with dangling state.
+template <typename Handler>
+auto ReportingExceptions(Handler handler) {
+  return [handler = std::move(handler)] {
+    try {
+      handler();
+    } catch (const std::exception& error) {
+      Application::ShowException(error);
+    }
+  };
+}

@@ -13,14 +13,17 @@
 namespace {
 
 // An entry as Qt spells it: the text, then the patterns in brackets.
-QString NameFilter(const FileFilter& filter) { return filter.text + QStringLiteral(" (") + filter.patterns + ')'; }
+QString NameFilter(const FileFilter& filter) {
+  return filter.text + QStringLiteral(" (") + filter.patterns + ')';
+}
 
 // The entry the dialog has selected, or -1. Qt names it in full or, with the
 // details hidden, by its text alone, depending on the dialog.
 int SelectedEntry(const QFileDialog& dialog, const std::vector<FileFilter>& filters) {
   const QString selected = dialog.selectedNameFilter();
   for (std::size_t i = 0; i < filters.size(); ++i) {
-    if (selected == filters[i].text || selected == NameFilter(filters[i])) return static_cast<int>(i);
+    if (selected == filters[i].text || selected == NameFilter(filters[i]))
+      return static_cast<int>(i);
   }
   return -1;
 }
@@ -43,7 +46,8 @@ void PlaceOnScreen(QFileDialog& dialog, const QWidget* parent) {
   const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
   const QRect area = screen->geometry();
   dialog.adjustSize();
-  dialog.move(area.x() + (area.width() - dialog.width()) / 2, area.y() + (area.height() - dialog.height()) / 3);
+  dialog.move(area.x() + (area.width() - dialog.width()) / 2,
+              area.y() + (area.height() - dialog.height()) / 3);
 }
 
 }  // namespace
@@ -55,7 +59,8 @@ bool FileDialog::Execute(QWidget* parent) {
   QFileDialog dialog(parent, title_);
   // The entries show their texts alone, as the user is meant to read them;
   // neither a missing input nor an existing output is questioned here.
-  dialog.setOptions(PlatformDialogOptions() | QFileDialog::HideNameFilterDetails | QFileDialog::DontConfirmOverwrite);
+  dialog.setOptions(PlatformDialogOptions() | QFileDialog::HideNameFilterDetails |
+                    QFileDialog::DontConfirmOverwrite);
   dialog.setAcceptMode(mode_);
   dialog.setFileMode(QFileDialog::AnyFile);
   if (!filters_.empty()) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "application.h"
 #include "message_boxes.h"
 #include "platform.h"
 #include "quarvell/convert.h"
@@ -64,7 +65,7 @@ TForm1::TForm1(QWidget* parent)
   SetFontHeights();
   FitControlsToTexts();
   move(screen()->geometry().center() - rect().center());
-  connect(GoButton, &QPushButton::clicked, this, &TForm1::GoButtonClick);
+  connect(GoButton, &QPushButton::clicked, this, ReportingExceptions([this] { GoButtonClick(); }));
   connect(&Timer1, &IntervalTimer::Tick, this, &TForm1::Timer1Timer);
 }
 
@@ -72,10 +73,11 @@ TForm1::TForm1(QWidget* parent)
 // fonts of fixed pixel heights. Where "MS Sans Serif" is missing, fonts of
 // about its width come first, so that the layout keeps its proportions.
 void TForm1::SetFontHeights() {
-  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                             {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
-                              QStringLiteral("Arimo"), QStringLiteral("Arial"), QStringLiteral("Helvetica"),
-                              QStringLiteral("Nimbus Sans")});
+  QFont::insertSubstitutions(
+      QStringLiteral("MS Sans Serif"),
+      {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+       QStringLiteral("Arimo"), QStringLiteral("Arial"), QStringLiteral("Helvetica"),
+       QStringLiteral("Nimbus Sans")});
   setFont(WithPixelSize(font(), 11));
   lblComplete->setFont(WithPixelSize(lblComplete->font(), 16));
 }
@@ -85,7 +87,8 @@ void TForm1::SetFontHeights() {
 // window's edge the window grows too, keeping the layout's right margin.
 void TForm1::FitControlsToTexts() {
   const int margin = width() - RightEdgeOfControls();
-  for (QWidget* control : std::initializer_list<QWidget*>{Label1, Label2, cbEncodeOutput, lblComplete, Label3}) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{Label1, Label2, cbEncodeOutput, lblComplete, Label3}) {
     control->resize(std::max(control->width(), control->sizeHint().width()), control->height());
   }
   const int edge = RightEdgeOfControls();
@@ -109,13 +112,14 @@ void TForm1::GoButtonClick() {
 }
 
 void TForm1::ConvertConfirmedInput() {
-  if (SaveDialog1.FileName().isEmpty()) SaveDialog1.SetFileName(ProposedOutputName(OpenDialog1.FileName()));
+  if (SaveDialog1.FileName().isEmpty())
+    SaveDialog1.SetFileName(ProposedOutputName(OpenDialog1.FileName()));
   if (!SaveDialog1.Execute(this)) {
     ShowWarning(this, QStringLiteral("Must select output file"));
     return;
   }
-  quarvell::ConvertHexFile(ToFilesystemPath(OpenDialog1.FileName()), ToFilesystemPath(SaveDialog1.FileName()),
-                           cbEncodeOutput->isChecked());
+  quarvell::ConvertHexFile(ToFilesystemPath(OpenDialog1.FileName()),
+                           ToFilesystemPath(SaveDialog1.FileName()), cbEncodeOutput->isChecked());
   lblComplete->show();
   Timer1.SetEnabled(true);
 }
@@ -135,7 +139,9 @@ void TForm1::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // The command runs once the drop is over, so that the program the file
   // came from is not held while our dialogs are open.
-  QMetaObject::invokeMethod(this, [this, fileName] { ConvertDroppedFile(fileName); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this,
+                            ReportingExceptions([this, fileName] { ConvertDroppedFile(fileName); }),
+                            Qt::QueuedConnection);
 }
 
 // A dropped file is taken as the confirmed input.

@@ -1,5 +1,3 @@
 #include "platform.h"
 
-std::filesystem::path ToFilesystemPath(const QString& fileName) {
-  return fileName.toStdWString();
-}
+std::filesystem::path ToFilesystemPath(const QString& fileName) { return fileName.toStdWString(); }

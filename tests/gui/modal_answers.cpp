@@ -1,5 +1,7 @@
 #include "modal_answers.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -11,7 +13,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 ModalAnswers::ModalAnswers(std::vector<Step> steps) : steps_(std::move(steps)) {
   qApp->installEventFilter(this);
@@ -21,7 +22,8 @@ ModalAnswers::~ModalAnswers() { qApp->removeEventFilter(this); }
 
 bool ModalAnswers::eventFilter(QObject* watched, QEvent* event) {
   auto* window = qobject_cast<QWidget*>(watched);
-  if (event->type() == QEvent::Show && window != nullptr && window->isWindow() && window->isModal()) {
+  if (event->type() == QEvent::Show && window != nullptr && window->isWindow() &&
+      window->isModal()) {
     // Answered from the window's own event loop, once it runs.
     QMetaObject::invokeMethod(
         this, [this, window = QPointer<QWidget>(window)] { Answer(window); }, Qt::QueuedConnection);
@@ -44,11 +46,14 @@ namespace {
 
 QFileDialog* AsFileDialog(QWidget* window) {
   auto* dialog = qobject_cast<QFileDialog*>(window);
-  EXPECT_NE(dialog, nullptr) << "expected a file dialog, got \"" << window->windowTitle().toStdString() << "\"";
+  EXPECT_NE(dialog, nullptr) << "expected a file dialog, got \""
+                             << window->windowTitle().toStdString() << "\"";
   return dialog;
 }
 
-QLineEdit* FileNameField(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+QLineEdit* FileNameField(QFileDialog* dialog) {
+  return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
 
 FileDialogSeen Look(QFileDialog* dialog) {
   FileDialogSeen seen;
@@ -78,7 +83,8 @@ ModalAnswers::Step Choose(const QString& fileName, FileDialogSeen* seen, int fil
       emit entries->activated(filterEntry);
     }
     FileNameField(dialog)->setText(fileName);
-    const auto confirm = dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open : QDialogButtonBox::Save;
+    const auto confirm = dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                         : QDialogButtonBox::Save;
     dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(confirm)->click();
   };
 }
@@ -94,7 +100,8 @@ ModalAnswers::Step Cancel(FileDialogSeen* seen) {
 ModalAnswers::Step PressOk(MessageBoxSeen* seen) {
   return [=](QWidget* window) {
     auto* box = qobject_cast<QMessageBox*>(window);
-    EXPECT_NE(box, nullptr) << "expected a message box, got \"" << window->windowTitle().toStdString() << "\"";
+    EXPECT_NE(box, nullptr) << "expected a message box, got \""
+                            << window->windowTitle().toStdString() << "\"";
     if (box == nullptr) {
       window->close();
       return;

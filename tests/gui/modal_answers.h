@@ -53,7 +53,8 @@ struct MessageBoxSeen {
 // Types fileName into the file-name field and presses Open or Save, as a
 // user would.
 // filterEntry, when given, is selected first.
-ModalAnswers::Step Choose(const QString& fileName, FileDialogSeen* seen = nullptr, int filterEntry = -1);
+ModalAnswers::Step Choose(const QString& fileName, FileDialogSeen* seen = nullptr,
+                          int filterEntry = -1);
 ModalAnswers::Step Cancel(FileDialogSeen* seen = nullptr);
 // Reads the box and presses its OK button.
 ModalAnswers::Step PressOk(MessageBoxSeen* seen);

@@ -4,4 +4,6 @@
 #include <ostream>
 
 // Lets the test framework print Qt's strings, and lists of them, as text.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}

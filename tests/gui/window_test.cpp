@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,9 +17,9 @@
 #include <QUrl>
 #include <chrono>
 #include <cstdint>
-#include <gtest/gtest.h>
 #include <optional>
 #include <span>
+#include <stdexcept>
 
 #include "application.h"
 #include "main.h"
@@ -35,7 +37,8 @@ const QByteArray kLengthHeader = QByteArray::fromHex("0000000C");
 const QByteArray kPlainImage = QByteArray::fromHex("0201000605040A09080E0D0C");
 
 QByteArray Encoded(QByteArray image) {
-  quarvell::EncodeImage(std::span(reinterpret_cast<std::uint8_t*>(image.data()), static_cast<std::size_t>(image.size())));
+  quarvell::EncodeImage(std::span(reinterpret_cast<std::uint8_t*>(image.data()),
+                                  static_cast<std::size_t>(image.size())));
   return image;
 }
 
@@ -68,7 +71,9 @@ class WindowTest : public testing::Test {
     form_.show();
   }
 
-  QString PathOf(const QString& name) const { return QDir::toNativeSeparators(folder_.filePath(name)); }
+  QString PathOf(const QString& name) const {
+    return QDir::toNativeSeparators(folder_.filePath(name));
+  }
 
   QString WriteHexFile(const QString& name) const {
     const QString path = PathOf(name);
@@ -99,7 +104,8 @@ TEST_F(WindowTest, StartsIdle) {
   EXPECT_TRUE(form_.SaveDialog1.FileName().isEmpty());
 
   QList<QWidget*> tabStops;
-  for (QWidget* widget = form_.nextInFocusChain(); widget != &form_; widget = widget->nextInFocusChain()) {
+  for (QWidget* widget = form_.nextInFocusChain(); widget != &form_;
+       widget = widget->nextInFocusChain()) {
     if ((widget->focusPolicy() & Qt::TabFocus) != 0) tabStops << widget;
   }
   EXPECT_EQ(tabStops, (QList<QWidget*>{form_.GoButton, form_.cbEncodeOutput}));
@@ -114,8 +120,16 @@ TEST_F(WindowTest, ControlsKeepTheirPlacesAndShowTheirTextsWhole) {
     bool bold;
   };
   const std::vector<Control> controls = {
-      {form_.Label1, "Converts the Intel Hex-32 output from MPLAB ASM30/LINK30 into", {16, 12, 314, 13}, 11, false},
-      {form_.Label2, "a binary file as expected by the Morvane and Tessik ", {16, 28, 256, 13}, 11, false},
+      {form_.Label1,
+       "Converts the Intel Hex-32 output from MPLAB ASM30/LINK30 into",
+       {16, 12, 314, 13},
+       11,
+       false},
+      {form_.Label2,
+       "a binary file as expected by the Morvane and Tessik ",
+       {16, 28, 256, 13},
+       11,
+       false},
       {form_.GoButton, "Convert", {140, 68, 75, 25}, 11, false},
       {form_.cbEncodeOutput, "Encode Output", {20, 72, 97, 17}, 11, false},
       {form_.lblComplete, "File Conversion Complete", {16, 120, 205, 20}, 16, true},
@@ -139,7 +153,8 @@ TEST_F(WindowTest, ControlsKeepTheirPlacesAndShowTheirTextsWhole) {
   }
   // Whole texts: the label or box is as wide as its text needs; the button's
   // glyph and text fit inside its bevel.
-  for (QWidget* widget : std::initializer_list<QWidget*>{form_.Label1, form_.Label2, form_.cbEncodeOutput, form_.lblComplete, form_.Label3}) {
+  for (QWidget* widget : std::initializer_list<QWidget*>{
+           form_.Label1, form_.Label2, form_.cbEncodeOutput, form_.lblComplete, form_.Label3}) {
     EXPECT_GE(widget->width(), widget->sizeHint().width()) << widget->objectName().toStdString();
   }
   const int buttonContent = form_.GoButton->iconSize().width() + 4 +
@@ -173,7 +188,8 @@ TEST_P(ConversionTest, WritesTheImageAndShowsTheBanner) {
   const bool encode = GetParam();
   form_.cbEncodeOutput->setChecked(encode);
   Convert(WriteHexFile("fw.hex"), PathOf("fw.bin"));
-  EXPECT_EQ(Contents(PathOf("fw.bin")), kLengthHeader + (encode ? Encoded(kPlainImage) : kPlainImage));
+  EXPECT_EQ(Contents(PathOf("fw.bin")),
+            kLengthHeader + (encode ? Encoded(kPlainImage) : kPlainImage));
   EXPECT_TRUE(form_.lblComplete->isVisible());
   EXPECT_TRUE(form_.Timer1.Enabled());
 }
@@ -194,10 +210,12 @@ TEST_F(WindowTest, BannerGoesTwoSecondsAfterTheFirstConversionEvenIfAnotherFollo
     Convert(input, output);
     const auto timers = RunningTimersOf(form_.Timer1);
     ASSERT_EQ(timers.size(), 1);
-    remainingAfterSecond = QAbstractEventDispatcher::instance()->remainingTime(timers.first().timerId);
+    remainingAfterSecond =
+        QAbstractEventDispatcher::instance()->remainingTime(timers.first().timerId);
   });
   QEventLoop untilTick;
-  QObject::connect(&form_.Timer1, &IntervalTimer::Tick, &untilTick, &QEventLoop::quit, Qt::QueuedConnection);
+  QObject::connect(&form_.Timer1, &IntervalTimer::Tick, &untilTick, &QEventLoop::quit,
+                   Qt::QueuedConnection);
   QTimer::singleShot(10s, &untilTick, &QEventLoop::quit);  // should the banner never go
   untilTick.exec();
 
@@ -288,7 +306,8 @@ TEST_F(WindowTest, SecondConversionOffersThePreviousOutputWhateverTheInput) {
   Convert(WriteHexFile("first.hex"), PathOf("chosen.bin"));
   FileDialogSeen open;
   FileDialogSeen save;
-  ClickConvert(form_, {Choose(WriteHexFile("second.hex"), &open), Choose(PathOf("chosen.bin"), &save)});
+  ClickConvert(form_,
+               {Choose(WriteHexFile("second.hex"), &open), Choose(PathOf("chosen.bin"), &save)});
   EXPECT_EQ(open.offeredFile, PathOf("first.hex"));
   EXPECT_EQ(save.offeredFile, PathOf("chosen.bin"));
 }
@@ -385,6 +404,26 @@ TEST_F(WindowTest, DroppingAnythingButOneFileDoesNothing) {
     Answering({}, [&] { EXPECT_FALSE(DragAndDrop(form_, *data)); });
   }
   EXPECT_TRUE(form_.OpenDialog1.FileName().isEmpty());
+}
+
+// An object whose event handler fails.
+class FailingObject : public QObject {
+ public:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) throw std::runtime_error("Disk full");
+    return QObject::event(event);
+  }
+};
+
+TEST(TopLevelHandler, ShowsAnExceptionLeavingAnEventHandlerAndGoesOn) {
+  FailingObject failing;
+  QEvent event(QEvent::User);
+  MessageBoxSeen error;
+  Answering({PressOk(&error)}, [&] { QCoreApplication::sendEvent(&failing, &event); });
+  EXPECT_EQ(error.caption, Application::Title());
+  EXPECT_EQ(error.text, "Disk full.");
+  EXPECT_EQ(error.icon, QMessageBox::Critical);
+  EXPECT_EQ(error.buttons, QStringList{"OK"});
 }
 
 TEST(ApplicationTitle, IsTheProgramFileNameCutAtItsFirstFullStopInCapitalisedLowerCase) {
