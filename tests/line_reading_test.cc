@@ -82,8 +82,8 @@ TEST(Reading, KeepsOnlyWordsWithinTheFirst100Characters) {
   Bytes data;
   for (std::uint8_t i = 0; i < 48; ++i) data.push_back(i % 4 == 3 ? 0 : 0x40 + i);
   Bytes expected;
-  for (std::uint8_t w = 0; w < 11; ++w)
-    expected.insert(expected.end(), {data[4u * w + 2], data[4u * w + 1], data[4u * w]});
+  for (std::size_t w = 0; w < 11; ++w)
+    expected.insert(expected.end(), {data[4 * w + 2], data[4 * w + 1], data[4 * w]});
   EXPECT_EQ(ImageOfText(Record(0, 0, data)), expected);
 }
 

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Checks the project's own sources: clang-format 14 must leave them as they
+# are, and clang-tidy 14 must find nothing, using the compile commands of a
+# clang build configured in BUILD_DIR (its own, not the sanitizer build's).
+#
+# Usage: scripts/lint.sh BUILD_DIR
+set -euo pipefail
+
+if [[ $# -ne 1 ]]; then
+  echo "usage: $0 BUILD_DIR" >&2
+  exit 2
+fi
+root=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$1"
+build=$(cd "$1" && pwd)
+cd "$root"
+
+mapfile -t sources < <(git ls-files -- engine cli ui tests bench fuzz | grep -E '\.(cc|cpp|h)$')
+clang-format-14 --dry-run --Werror "${sources[@]}"
+echo "clang-format: ${#sources[@]} files as formatted"
+
+# Sanitizers on, so that the fuzzer's sources get compile commands too.
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
+  -DQUARVELL_SANITIZE=ON -DQUARVELL_BENCH=ON >/dev/null
+# The window's sources include headers that Qt's tools generate.
+mapfile -t autogen < <(ninja -C "$build" -t targets | sed -n 's/^\([A-Za-z0-9_]*_autogen\): phony$/\1/p')
+if [[ ${#autogen[@]} -gt 0 ]]; then
+  cmake --build "$build" --target "${autogen[@]}" >/dev/null
+fi
+
+# Only files that this platform compiles (not the Win32 file layer).
+compiled=$(grep -o '"file": "[^"]*"' "$build/compile_commands.json" | cut -d'"' -f4 | sort -u)
+tidy=()
+for source in "${sources[@]}"; do
+  if [[ $source =~ \.(cc|cpp)$ ]] && grep -qxF "$root/$source" <<<"$compiled"; then
+    tidy+=("$source")
+  fi
+done
+printf '%s\n' "${tidy[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy-14 -p "$build" --quiet \
+  --warnings-as-errors='*' --header-filter="^$root/(engine|cli|ui|tests|bench|fuzz)/"
+echo "clang-tidy: ${#tidy[@]} files without findings"
