@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -86,6 +87,19 @@ ImageFile ReadImageFile(const fs::path& path) {
 // starts from the same contents.
 void ResetLineBuffer() { std::memset(quarvell::LineBuffer, 0, sizeof quarvell::LineBuffer); }
 
+// Every line read is counted at most once, as skipped, placed, dropped, of
+// another type or the end-of-file record, and the lists stay within bounds.
+void RequireConsistentCounts(const quarvell::ConversionReport& report) {
+  Require(report.linesSkipped + report.dataRecordsPlaced + report.dataRecordsDropped +
+              report.otherRecords + (report.endOfFileRecord ? 1 : 0) <=
+          report.linesRead);
+  Require(report.firstDroppedAddresses.size() <=
+          std::min(quarvell::ConversionReport::kMaxDroppedAddresses,
+                   static_cast<std::size_t>(report.dataRecordsDropped)));
+  Require(report.problems.size() <= quarvell::ConversionReport::kMaxProblems);
+  Require(static_cast<std::int64_t>(report.problems.size()) <= report.problemCount);
+}
+
 ImageFile Convert(const char* input, bool encode) {
   ResetLineBuffer();
   quarvell::ConvertHexFile(Dir() / input, Dir() / "image.bin", encode);
@@ -121,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ResetLineBuffer();
   const quarvell::ConversionReport report = quarvell::ScanHexFile(Dir() / "input.hex");
   Require(report.imageLength == static_cast<std::int32_t>(plain.header));
+  RequireConsistentCounts(report);
 
   if (input.size() < quarvell::LineReader::kBlockSize) {  // longer ones cross it anyway
     WriteFile(Dir() / "padded.hex", PaddedToBlockBoundary(input));
