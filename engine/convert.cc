@@ -1,6 +1,9 @@
 #include "quarvell/convert.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <memory>
 
 #include "line_reader.h"
@@ -12,15 +15,51 @@ namespace quarvell {
 
 thread_local char LineBuffer[LineBufferSize];
 
-std::int32_t HexByteAt(int column) {
-  const std::int32_t hi = static_cast<unsigned char>(LineBuffer[column]);
-  const std::int32_t lo = static_cast<unsigned char>(LineBuffer[column + 1]);
+namespace {
+
+// HexByteAt's arithmetic on two character codes, each 0 to 255.
+constexpr std::int32_t HexValue(std::int32_t hi, std::int32_t lo) {
   std::int32_t digit = lo - 0x30;
   if (digit > 9) digit = (digit & 0x0F) + 9;
   std::int32_t value = digit + (hi - 0x30) * 16;
   if (value >= 0xA0) value = (value & 0xFF) + 0x90;
   return value;
 }
+
+// Two adjacent characters as one index, in the machine's byte order.
+using CharPair = std::array<unsigned char, 2>;
+
+std::uint16_t PairAt(const char* chars) {
+  std::uint16_t pair;
+  std::memcpy(&pair, chars, sizeof pair);
+  return pair;
+}
+
+// HexValue of every pair of characters, so that decoding a byte costs one
+// load: files of millions of records decode several bytes per record. The
+// values lie between -816 and 399.
+using HexValueTable = std::array<std::int16_t, 256 * 256>;
+
+constexpr HexValueTable MakeHexValueTable() {
+  HexValueTable table{};
+  for (std::int32_t hi = 0; hi < 256; ++hi) {
+    for (std::int32_t lo = 0; lo < 256; ++lo) {
+      const CharPair pair{static_cast<unsigned char>(hi), static_cast<unsigned char>(lo)};
+      table[std::bit_cast<std::uint16_t>(pair)] = static_cast<std::int16_t>(HexValue(hi, lo));
+    }
+  }
+  return table;
+}
+
+// Not constexpr: some compilers' evaluation limits are too low for 65536
+// entries, and those fill it at start-up instead.
+const HexValueTable kHexValues = MakeHexValueTable();
+
+std::int32_t HexValueAt(const char* chars) { return kHexValues[PairAt(chars)]; }
+
+}  // namespace
+
+std::int32_t HexByteAt(int column) { return HexValueAt(LineBuffer + column); }
 
 namespace {
 
@@ -44,6 +83,13 @@ std::int32_t ExtendedLinearAddress() {
   return static_cast<std::int32_t>(upper << 16);
 }
 
+// The groups whose six columns read (c to c + 5) all lie before the line's end.
+std::int32_t GroupsInLine(std::size_t lineLength) {
+  constexpr std::size_t kColumnsRead = 6;
+  if (lineLength < kDataColumn + kColumnsRead) return 0;
+  return static_cast<std::int32_t>((lineLength - kDataColumn - kColumnsRead) / kGroupColumns + 1);
+}
+
 // Places a data record's program words, three bytes each, high byte first.
 // Returns false when the record does not fit the image and was dropped.
 bool PlaceDataRecord(ProgramImage& image, std::size_t lineLength, std::int32_t address) {
@@ -53,17 +99,15 @@ bool PlaceDataRecord(ProgramImage& image, std::size_t lineLength, std::int32_t a
   if (start < 0 || start + packedLength > ImageCapacity) return false;
 
   // A group is placed only while the line holds every column it reads.
-  const std::int32_t groups = packedLength / 3;
-  std::int32_t placed = 0;
-  for (int column = kDataColumn;
-       placed < groups && static_cast<std::size_t>(column + 5) < lineLength;
-       column += kGroupColumns, ++placed) {
-    std::uint8_t* word = &image.bytes[static_cast<std::size_t>(start + 3 * placed)];
-    word[0] = static_cast<std::uint8_t>(HexByteAt(column + 4));
-    word[1] = static_cast<std::uint8_t>(HexByteAt(column + 2));
-    word[2] = static_cast<std::uint8_t>(HexByteAt(column));
+  const std::int32_t groups = std::min(packedLength / 3, GroupsInLine(lineLength));
+  const char* group = LineBuffer + kDataColumn;
+  std::uint8_t* word = image.bytes.data() + start;
+  for (std::int32_t placed = 0; placed < groups; ++placed, group += kGroupColumns, word += 3) {
+    word[0] = static_cast<std::uint8_t>(HexValueAt(group + 4));
+    word[1] = static_cast<std::uint8_t>(HexValueAt(group + 2));
+    word[2] = static_cast<std::uint8_t>(HexValueAt(group));
   }
-  image.ImageLength = std::max(image.ImageLength, start + 3 * placed);
+  image.ImageLength = std::max(image.ImageLength, start + 3 * groups);
   return true;
 }
 

@@ -1,0 +1,97 @@
+#include "comparison.h"
+
+#include <cstdio>
+
+#include "child_process.h"
+
+namespace quarvell::bench {
+namespace {
+
+struct Row {
+  CommandCost converter;
+  CommandCost reference;
+  bool ratioHolds;
+  bool rssHolds;
+};
+
+std::vector<std::string> ReferenceCommand(const Comparison& comparison,
+                                          const std::filesystem::path& workFolder) {
+  if (comparison.reference == Comparison::Reference::LineCount) {
+    return {"wc", "-l", comparison.input.string()};
+  }
+  return {"objcopy", "-I", "ihex", "-O", "binary", comparison.input.string(),
+          (workFolder / "objcopy.bin").string()};
+}
+
+const char* ReferenceName(Comparison::Reference reference) {
+  return reference == Comparison::Reference::LineCount ? "wc -l" : "objcopy";
+}
+
+Row Measure(const Comparison& comparison, const std::filesystem::path& workFolder) {
+  const std::vector<std::string> converter{QUARVELL_CLI_PATH, "convert", comparison.input.string(),
+                                           (workFolder / "quarvell.bin").string()};
+  Row row{};
+  row.reference = MeasureCommand(ReferenceCommand(comparison, workFolder), comparison.repetitions);
+  row.converter = MeasureCommand(converter, comparison.repetitions);
+  const double ratio = row.converter.seconds / row.reference.seconds;
+  row.ratioHolds = comparison.ratioMayEqualMax ? ratio <= comparison.maxRatio
+                                               : ratio < comparison.maxRatio;
+  row.rssHolds = !comparison.rssLimitKiB || row.converter.peakRssKiB < *comparison.rssLimitKiB;
+  return row;
+}
+
+std::string SizeText(const std::filesystem::path& file) {
+  char text[32];
+  const double size = static_cast<double>(std::filesystem::file_size(file));
+  if (size >= 1e6) {
+    std::snprintf(text, sizeof text, "%.1f MB", size / 1e6);
+  } else {
+    std::snprintf(text, sizeof text, "%.0f KB", size / 1e3);
+  }
+  return text;
+}
+
+std::string TargetText(const Comparison& comparison) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%s %.2f", comparison.ratioMayEqualMax ? "<=" : "<",
+                comparison.maxRatio);
+  return text;
+}
+
+std::string RssTargetText(const Comparison& comparison) {
+  if (!comparison.rssLimitKiB) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "< %.0f MiB", static_cast<double>(*comparison.rssLimitKiB) / 1024);
+  return text;
+}
+
+void PrintHeader() {
+  std::printf("%-30s %9s %11s %-8s %11s %6s %7s %9s %10s %s\n", "file", "size", "quarvell",
+              "versus", "time", "ratio", "target", "peak RSS", "RSS target", "result");
+}
+
+void PrintRow(const Comparison& comparison, const Row& row) {
+  std::printf("%-30s %9s %8.2f ms %-8s %8.2f ms %6.2f %7s %5.1f MiB %10s %s\n",
+              comparison.label.c_str(), SizeText(comparison.input).c_str(),
+              row.converter.seconds * 1e3, ReferenceName(comparison.reference),
+              row.reference.seconds * 1e3, row.converter.seconds / row.reference.seconds,
+              TargetText(comparison).c_str(), static_cast<double>(row.converter.peakRssKiB) / 1024,
+              RssTargetText(comparison).c_str(), row.ratioHolds && row.rssHolds ? "pass" : "FAIL");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+bool RunComparisons(const std::vector<Comparison>& comparisons,
+                    const std::filesystem::path& workFolder) {
+  PrintHeader();
+  bool allHold = true;
+  for (const Comparison& comparison : comparisons) {
+    const Row row = Measure(comparison, workFolder);
+    PrintRow(comparison, row);
+    allHold = allHold && row.ratioHolds && row.rssHolds;
+  }
+  return allHold;
+}
+
+}  // namespace quarvell::bench

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarvell::bench {
+
+// One row of the table: the converter against a reference command on the same
+// input, with the targets the converter has to meet.
+struct Comparison {
+  enum class Reference { LineCount, Objcopy };
+
+  std::string label;
+  std::filesystem::path input;
+  Reference reference;
+  double maxRatio;          // converter time / reference time
+  bool ratioMayEqualMax;    // "within 3 x" allows equality, "faster than" does not
+  std::optional<long> rssLimitKiB;
+  std::size_t repetitions;
+};
+
+// Runs every comparison with outputs in workFolder, prints the table and
+// returns whether every target holds.
+bool RunComparisons(const std::vector<Comparison>& comparisons,
+                    const std::filesystem::path& workFolder);
+
+}  // namespace quarvell::bench

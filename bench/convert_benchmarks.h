@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace quarvell::bench {
+
+// Registers an in-process benchmark of ConvertHexFile on input, reporting the
+// input's bytes per second as MB/s.
+void RegisterConvertBenchmark(const std::string& name, const std::filesystem::path& input,
+                              const std::filesystem::path& output, bool encode);
+
+}  // namespace quarvell::bench

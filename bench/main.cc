@@ -1,0 +1,148 @@
+// Measures the converter against the targets it has to meet and prints them
+// side by side: on a generated 100 MB toolchain-shaped file against `wc -l`
+// (time and peak memory), on a generated 370 KB file and on any hex files
+// given as arguments against `objcopy -I ihex -O binary`. Then runs in-process
+// benchmarks of ConvertHexFile unless --table-only is given. Exits 1 when a
+// target is missed.
+//
+//   quarvell-bench [--table-only] [--benchmark_...] [HEXFILE...]
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "child_process.h"
+#include "comparison.h"
+#include "convert_benchmarks.h"
+#include "hex_generator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quarvell::bench::Comparison;
+using quarvell::bench::LineEnding;
+
+constexpr std::uintmax_t kLargeSize = 100'000'000;
+constexpr std::uintmax_t kRealisticSize = 370'000;
+constexpr long kLargeRssLimitKiB = 8 * 1024;
+constexpr std::size_t kLargeRepetitions = 7;
+constexpr std::size_t kSmallRepetitions = 51;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "quarvell-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct GeneratedFiles {
+  fs::path largeCrLf, largeLf, realisticCrLf, realisticLf, withoutConfiguration;
+};
+
+GeneratedFiles Generate(const fs::path& folder) {
+  using quarvell::bench::WriteToolchainHex;
+  GeneratedFiles files{folder / "large-crlf.hex", folder / "large-lf.hex",
+                       folder / "realistic-crlf.hex", folder / "realistic-lf.hex",
+                       folder / "no-configuration.hex"};
+  WriteToolchainHex(files.largeCrLf, {kLargeSize, LineEnding::CrLf});
+  WriteToolchainHex(files.largeLf, {kLargeSize, LineEnding::Lf});
+  WriteToolchainHex(files.realisticCrLf, {kRealisticSize, LineEnding::CrLf});
+  WriteToolchainHex(files.realisticLf, {kRealisticSize, LineEnding::Lf});
+  WriteToolchainHex(files.withoutConfiguration, {kRealisticSize, LineEnding::CrLf, false});
+  return files;
+}
+
+std::vector<Comparison> Comparisons(const GeneratedFiles& files,
+                                    const std::vector<fs::path>& realFiles) {
+  using Reference = Comparison::Reference;
+  std::vector<Comparison> comparisons{
+      {"generated, CRLF", files.largeCrLf, Reference::LineCount, 3.0, true, kLargeRssLimitKiB,
+       kLargeRepetitions},
+      {"generated, LF", files.largeLf, Reference::LineCount, 3.0, true, kLargeRssLimitKiB,
+       kLargeRepetitions},
+      {"generated, CRLF", files.realisticCrLf, Reference::Objcopy, 1.0, false, {},
+       kSmallRepetitions},
+      {"generated, LF", files.realisticLf, Reference::Objcopy, 1.0, false, {}, kSmallRepetitions},
+      {"generated, no config", files.withoutConfiguration, Reference::Objcopy, 1.0, false, {},
+       kSmallRepetitions},
+  };
+  for (const fs::path& file : realFiles) {
+    comparisons.push_back({file.filename().string(), file, Reference::Objcopy, 1.0, false, {},
+                           kSmallRepetitions});
+  }
+  return comparisons;
+}
+
+void PrintRssFloor() {
+  const auto cost = quarvell::bench::MeasureCommand({"true"}, 3);
+  std::printf("Times: median of the runs after one warm-up run. Peak RSS: ru_maxrss of the\n"
+              "converter's process; `true` started the same way peaks at %.1f MiB.\n\n",
+              static_cast<double>(cost.peakRssKiB) / 1024);
+}
+
+void RegisterBenchmarks(const GeneratedFiles& files, const fs::path& folder) {
+  using quarvell::bench::RegisterConvertBenchmark;
+  const fs::path output = folder / "in-process.bin";
+  RegisterConvertBenchmark("ConvertHexFile/370KB_CRLF", files.realisticCrLf, output, false);
+  RegisterConvertBenchmark("ConvertHexFile/370KB_LF", files.realisticLf, output, false);
+  RegisterConvertBenchmark("ConvertHexFile/370KB_CRLF_encoded", files.realisticCrLf, output, true);
+  RegisterConvertBenchmark("ConvertHexFile/100MB_CRLF", files.largeCrLf, output, false);
+}
+
+int Run(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bool tableOnly = false;
+  std::vector<fs::path> realFiles;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--table-only") == 0) {
+      tableOnly = true;
+    } else {
+      realFiles.emplace_back(argv[i]);
+    }
+  }
+
+  const TempFolder folder;
+  const GeneratedFiles files = Generate(folder.path());
+  PrintRssFloor();
+  const bool allHold = RunComparisons(Comparisons(files, realFiles), folder.path());
+  if (!tableOnly) {
+    std::printf("\n");
+    RegisterBenchmarks(files, folder.path());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  }
+  return allHold ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "quarvell-bench: %s\n", error.what());
+    return 2;
+  }
+}
