@@ -14,13 +14,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$1"
 build=$(cd "$1" && pwd)
 cd "$root"
+# clang 14, by its versioned name where another clang is the default.
+cxx=clang++
+command -v clang++-14 >/dev/null && cxx=clang++-14
 
 mapfile -t sources < <(git ls-files -- engine cli ui tests bench fuzz | grep -E '\.(cc|cpp|h)$')
 clang-format-14 --dry-run --Werror "${sources[@]}"
 echo "clang-format: ${#sources[@]} files as formatted"
 
 # Sanitizers on, so that the fuzzer's sources get compile commands too.
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
   -DQUARVELL_SANITIZE=ON -DQUARVELL_BENCH=ON >/dev/null
 # The window's sources include headers that Qt's tools generate.
 mapfile -t autogen < <(ninja -C "$build" -t targets | sed -n 's/^\([A-Za-z0-9_]*_autogen\): phony$/\1/p')
@@ -36,6 +39,9 @@ for source in "${sources[@]}"; do
     tidy+=("$source")
   fi
 done
+# Findings in the project's own headers count too, not those in Qt's or in
+# the headers generated into the build folder.
+root_pattern=$(sed 's/[][\.^$*+?(){}|]/\\&/g' <<<"$root")
 printf '%s\n' "${tidy[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy-14 -p "$build" --quiet \
-  --warnings-as-errors='*' --header-filter="^$root/(engine|cli|ui|tests|bench|fuzz)/"
+  --warnings-as-errors='*' --header-filter="^$root_pattern/(engine|cli|ui|tests|bench|fuzz)/"
 echo "clang-tidy: ${#tidy[@]} files without findings"

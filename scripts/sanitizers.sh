@@ -15,8 +15,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$1"
 build=$(cd "$1" && pwd)
 fuzz_seconds=${QUARVELL_FUZZ_SECONDS:-60}
+# clang 14, by its versioned name where another clang is the default.
+cxx=clang++
+command -v clang++-14 >/dev/null && cxx=clang++-14
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUARVELL_SANITIZE=ON -DQUARVELL_WERROR=ON -DQUARVELL_BENCH=OFF
 cmake --build "$build"
