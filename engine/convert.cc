@@ -68,6 +68,8 @@ constexpr std::int32_t kEndOfFileRecord = 1;
 constexpr std::int32_t kExtendedLinearAddressRecord = 4;
 constexpr int kDataColumn = 9;
 constexpr int kGroupColumns = 8;  // four data bytes: low, middle, high, filler
+// The toolchain's records hold 16 bytes; these are placed without a loop.
+constexpr std::int32_t kGroupsOfUsualRecord = 4;
 
 // Sums in 32 bits with wrap-around, as the image arithmetic is defined.
 std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
@@ -90,6 +92,13 @@ std::int32_t GroupsInLine(std::size_t lineLength) {
   return static_cast<std::int32_t>((lineLength - kDataColumn - kColumnsRead) / kGroupColumns + 1);
 }
 
+// The word's high, middle and low byte: the group's third, second and first.
+void PlaceWord(std::uint8_t* word, const char* group) {
+  word[0] = static_cast<std::uint8_t>(HexValueAt(group + 4));
+  word[1] = static_cast<std::uint8_t>(HexValueAt(group + 2));
+  word[2] = static_cast<std::uint8_t>(HexValueAt(group));
+}
+
 // Places a data record's program words, three bytes each, high byte first.
 // Returns false when the record does not fit the image and was dropped.
 bool PlaceDataRecord(ProgramImage& image, std::size_t lineLength, std::int32_t address) {
@@ -102,10 +111,15 @@ bool PlaceDataRecord(ProgramImage& image, std::size_t lineLength, std::int32_t a
   const std::int32_t groups = std::min(packedLength / 3, GroupsInLine(lineLength));
   const char* group = LineBuffer + kDataColumn;
   std::uint8_t* word = image.bytes.data() + start;
-  for (std::int32_t placed = 0; placed < groups; ++placed, group += kGroupColumns, word += 3) {
-    word[0] = static_cast<std::uint8_t>(HexValueAt(group + 4));
-    word[1] = static_cast<std::uint8_t>(HexValueAt(group + 2));
-    word[2] = static_cast<std::uint8_t>(HexValueAt(group));
+  if (groups == kGroupsOfUsualRecord) {
+    PlaceWord(word, group);
+    PlaceWord(word + 3, group + kGroupColumns);
+    PlaceWord(word + 6, group + 2 * kGroupColumns);
+    PlaceWord(word + 9, group + 3 * kGroupColumns);
+  } else {
+    for (std::int32_t placed = 0; placed < groups; ++placed, group += kGroupColumns, word += 3) {
+      PlaceWord(word, group);
+    }
   }
   image.ImageLength = std::max(image.ImageLength, start + 3 * groups);
   return true;

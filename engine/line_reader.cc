@@ -1,9 +1,5 @@
 #include "line_reader.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 namespace quarvell {
 namespace {
 
@@ -28,48 +24,6 @@ bool LineReader::Refill() {
   if (end_ == 0) exhausted_ = true;
   return end_ != 0;
 }
-
-#if defined(__SSE2__) || defined(_M_X64)
-
-namespace {
-
-// A bit for each of the sixteen characters at chars that is CR, LF or NUL.
-unsigned LineEndOrNulMask(const char* chars) {
-  const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
-  const __m128i lineEnds = _mm_or_si128(_mm_cmpeq_epi8(loaded, _mm_set1_epi8(0x0D)),
-                                        _mm_cmpeq_epi8(loaded, _mm_set1_epi8(0x0A)));
-  const __m128i hits = _mm_or_si128(lineEnds, _mm_cmpeq_epi8(loaded, _mm_setzero_si128()));
-  return static_cast<unsigned>(_mm_movemask_epi8(hits));
-}
-
-}  // namespace
-
-// Thirty-two characters at a time, for the three of them at once: one memchr
-// call per character sought costs more than all the rest of a line's reading.
-std::size_t LineReader::NextLineEndOrNul(std::size_t from) const {
-  for (std::size_t at = from; at < end_; at += kScanWidth) {
-    const char* chars = block_.get() + at;
-    const unsigned mask = LineEndOrNulMask(chars) | LineEndOrNulMask(chars + 16) << 16;
-    if (mask != 0) return std::min(end_, at + static_cast<std::size_t>(__builtin_ctz(mask)));
-  }
-  return end_;
-}
-
-#else
-
-std::size_t LineReader::NextLineEndOrNul(std::size_t from) const {
-  const char* start = block_.get() + from;
-  const std::size_t size = end_ - from;
-  std::size_t stop = end_;
-  for (const char c : {kCr, kLf, '\0'}) {
-    if (const void* hit = std::memchr(start, c, size)) {
-      stop = std::min(stop, static_cast<std::size_t>(static_cast<const char*>(hit) - block_.get()));
-    }
-  }
-  return stop;
-}
-
-#endif
 
 std::size_t LineReader::ReadLineAcrossBlocks(char* buffer, bool& cut) {
   std::size_t stored = 0;

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 
 #include "quarvell/file.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quarvell {
 
@@ -37,7 +42,7 @@ class LineReader {
     if (stop == end_ || length > kMaxLineLength || block_[stop] == '\0') {
       return ReadLineAcrossBlocks(buffer, cut);
     }
-    std::memcpy(buffer, block_.get() + pos_, length);
+    CopyShortLine(buffer, block_.get() + pos_, length);
     buffer[length] = '\0';
     pos_ = stop + 1;
     if (block_[stop] == kCr) SkipLineFeedAfterCr();
@@ -54,8 +59,60 @@ class LineReader {
 
   bool Refill();
 
-  // The position of the first CR, LF or NUL at or after from, or end_.
-  std::size_t NextLineEndOrNul(std::size_t from) const;
+  // Copies exactly length characters, in pieces of fixed size, the last one
+  // overlapping the one before: a memcpy of variable size costs a call and a
+  // choice by size, more than copying a record line itself.
+  static void CopyShortLine(char* to, const char* from, std::size_t length) {
+    constexpr std::size_t kPiece = 16;
+    if (length < kPiece / 2) {
+      std::memcpy(to, from, length);
+    } else if (length < kPiece) {
+      std::memcpy(to, from, kPiece / 2);
+      std::memcpy(to + length - kPiece / 2, from + length - kPiece / 2, kPiece / 2);
+    } else {
+      for (std::size_t at = 0; at + kPiece < length; at += kPiece) {
+        std::memcpy(to + at, from + at, kPiece);
+      }
+      std::memcpy(to + length - kPiece, from + length - kPiece, kPiece);
+    }
+  }
+
+#if defined(__SSE2__)
+  // A bit for each of the sixteen characters at chars whose code is 0x0D or
+  // less: CR, LF and NUL among them, and in hex files rarely anything else.
+  static unsigned LowControlMask(const char* chars) {
+    const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(loaded, _mm_set1_epi8(0x0D)), loaded);
+    return static_cast<unsigned>(_mm_movemask_epi8(low));
+  }
+
+  // The position of the first CR, LF or NUL at or after from, or end_. Looks
+  // at 32 characters a step for all three at once: a memchr call for each
+  // costs more than all the rest of a line's reading.
+  std::size_t NextLineEndOrNul(std::size_t from) const {
+    for (std::size_t at = from; at < end_; at += kScanWidth) {
+      const char* chars = block_.get() + at;
+      for (unsigned mask = LowControlMask(chars) | LowControlMask(chars + 16) << 16; mask != 0;
+           mask &= mask - 1) {
+        const std::size_t stop = at + static_cast<std::size_t>(std::countr_zero(mask));
+        if (stop >= end_) return end_;
+        const char c = block_[stop];
+        if (c == kCr || c == kLf || c == '\0') return stop;
+      }
+    }
+    return end_;
+  }
+#else
+  std::size_t NextLineEndOrNul(std::size_t from) const {
+    std::size_t stop = end_;
+    for (const char c : {kCr, kLf, '\0'}) {
+      if (const void* hit = std::memchr(block_.get() + from, c, end_ - from)) {
+        stop = std::min(stop, static_cast<std::size_t>(static_cast<const char*>(hit) - block_.get()));
+      }
+    }
+    return stop;
+  }
+#endif
 
   // The position of the next c at or after pos_ in the block, or end_.
   std::size_t NextInBlock(std::size_t& cachedPlusOne, char c) {
