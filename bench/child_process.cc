@@ -13,9 +13,9 @@
 namespace quarvell::bench {
 namespace {
 
-std::string CommandLine(const std::vector<std::string>& argv) {
+std::string CommandLine(const Command& command) {
   std::string line;
-  for (const std::string& arg : argv) line += (line.empty() ? "" : " ") + arg;
+  for (const std::string& arg : command) line += (line.empty() ? "" : " ") + arg;
   return line;
 }
 
@@ -28,39 +28,45 @@ std::string CommandLine(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-CommandCost RunCommand(const std::vector<std::string>& argv) {
+CommandCost RunCommand(const Command& command) {
   std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& arg : command) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 
   const auto started = std::chrono::steady_clock::now();
   const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("cannot start " + CommandLine(argv));
+  if (pid < 0) throw std::runtime_error("cannot start " + CommandLine(command));
   if (pid == 0) ExecInChild(args);
 
   int status = 0;
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0) {
-    if (errno != EINTR) throw std::runtime_error("cannot wait for " + CommandLine(argv));
+    if (errno != EINTR) throw std::runtime_error("cannot wait for " + CommandLine(command));
   }
   const auto ended = std::chrono::steady_clock::now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(CommandLine(argv) + " failed");
+    throw std::runtime_error(CommandLine(command) + " failed");
   }
   return {std::chrono::duration<double>(ended - started).count(), usage.ru_maxrss};
 }
 
-CommandCost MeasureCommand(const std::vector<std::string>& argv, std::size_t repetitions) {
-  RunCommand(argv);
-  std::vector<double> times;
-  long peakRssKiB = 0;
-  for (std::size_t i = 0; i < repetitions; ++i) {
-    const CommandCost cost = RunCommand(argv);
-    times.push_back(cost.seconds);
-    peakRssKiB = std::max(peakRssKiB, cost.peakRssKiB);
+std::vector<Timing> MeasureInTurn(const std::vector<Command>& commands, std::size_t repetitions) {
+  for (const Command& command : commands) RunCommand(command);
+  std::vector<std::vector<double>> times(commands.size());
+  std::vector<Timing> timings(commands.size());
+  for (std::size_t run = 0; run < repetitions; ++run) {
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      const CommandCost cost = RunCommand(commands[i]);
+      times[i].push_back(cost.seconds);
+      timings[i].peakRssKiB = std::max(timings[i].peakRssKiB, cost.peakRssKiB);
+    }
   }
-  std::nth_element(times.begin(), times.begin() + static_cast<long>(times.size() / 2), times.end());
-  return {times[times.size() / 2], peakRssKiB};
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    std::sort(times[i].begin(), times[i].end());
+    timings[i].medianSeconds = times[i][times[i].size() / 2];
+    timings[i].minSeconds = times[i].front();
+  }
+  return timings;
 }
 
 }  // namespace quarvell::bench

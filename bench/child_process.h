@@ -6,19 +6,28 @@
 
 namespace quarvell::bench {
 
+using Command = std::vector<std::string>;
+
 struct CommandCost {
   double seconds = 0;  // wall-clock time from start to exit
   long peakRssKiB = 0;
 };
 
-// Runs argv[0] (looked up in PATH) with its standard output discarded, waits
-// for it and returns its cost. Throws when it cannot be run or does not exit
-// with status 0. The child's peak memory includes this process's anonymous
-// memory at the time of the fork, so callers keep that small.
-CommandCost RunCommand(const std::vector<std::string>& argv);
+// Runs command[0] (looked up in PATH) with its standard output discarded,
+// waits for it and returns its cost. Throws when it cannot be run or does not
+// exit with status 0. The child's peak memory includes this process's
+// anonymous memory at the time of the fork, so callers keep that small.
+CommandCost RunCommand(const Command& command);
 
-// Runs the command once to warm the caches, then `repetitions` times; returns
-// the median time and the highest peak memory of those runs.
-CommandCost MeasureCommand(const std::vector<std::string>& argv, std::size_t repetitions);
+struct Timing {
+  double medianSeconds = 0;
+  double minSeconds = 0;
+  long peakRssKiB = 0;  // the highest of all runs
+};
+
+// Runs each command once to warm the caches, then all of them in turn,
+// `repetitions` times, so that they all meet the same load of the machine.
+// Returns one timing per command, in order.
+std::vector<Timing> MeasureInTurn(const std::vector<Command>& commands, std::size_t repetitions);
 
 }  // namespace quarvell::bench

@@ -8,18 +8,24 @@ namespace quarvell::bench {
 namespace {
 
 struct Row {
-  CommandCost converter;
-  CommandCost reference;
+  Timing converter;
+  Timing reference;
+  double medianRatio;
+  double minRatio;
   bool ratioHolds;
   bool rssHolds;
 };
 
-std::vector<std::string> ReferenceCommand(const Comparison& comparison,
-                                          const std::filesystem::path& workFolder) {
+Command ReferenceCommand(const Comparison& comparison, const std::filesystem::path& workFolder) {
   if (comparison.reference == Comparison::Reference::LineCount) {
     return {"wc", "-l", comparison.input.string()};
   }
-  return {"objcopy", "-I", "ihex", "-O", "binary", comparison.input.string(),
+  return {"objcopy",
+          "-I",
+          "ihex",
+          "-O",
+          "binary",
+          comparison.input.string(),
           (workFolder / "objcopy.bin").string()};
 }
 
@@ -28,14 +34,17 @@ const char* ReferenceName(Comparison::Reference reference) {
 }
 
 Row Measure(const Comparison& comparison, const std::filesystem::path& workFolder) {
-  const std::vector<std::string> converter{QUARVELL_CLI_PATH, "convert", comparison.input.string(),
-                                           (workFolder / "quarvell.bin").string()};
+  const Command converter{QUARVELL_CLI_PATH, "convert", comparison.input.string(),
+                          (workFolder / "quarvell.bin").string()};
+  const std::vector<Timing> timings =
+      MeasureInTurn({converter, ReferenceCommand(comparison, workFolder)}, comparison.repetitions);
   Row row{};
-  row.reference = MeasureCommand(ReferenceCommand(comparison, workFolder), comparison.repetitions);
-  row.converter = MeasureCommand(converter, comparison.repetitions);
-  const double ratio = row.converter.seconds / row.reference.seconds;
-  row.ratioHolds = comparison.ratioMayEqualMax ? ratio <= comparison.maxRatio
-                                               : ratio < comparison.maxRatio;
+  row.converter = timings[0];
+  row.reference = timings[1];
+  row.medianRatio = row.converter.medianSeconds / row.reference.medianSeconds;
+  row.minRatio = row.converter.minSeconds / row.reference.minSeconds;
+  row.ratioHolds = comparison.ratioMayEqualMax ? row.medianRatio <= comparison.maxRatio
+                                               : row.medianRatio < comparison.maxRatio;
   row.rssHolds = !comparison.rssLimitKiB || row.converter.peakRssKiB < *comparison.rssLimitKiB;
   return row;
 }
@@ -61,21 +70,22 @@ std::string TargetText(const Comparison& comparison) {
 std::string RssTargetText(const Comparison& comparison) {
   if (!comparison.rssLimitKiB) return "-";
   char text[32];
-  std::snprintf(text, sizeof text, "< %.0f MiB", static_cast<double>(*comparison.rssLimitKiB) / 1024);
+  std::snprintf(text, sizeof text, "< %.0f MiB",
+                static_cast<double>(*comparison.rssLimitKiB) / 1024);
   return text;
 }
 
 void PrintHeader() {
-  std::printf("%-30s %9s %11s %-8s %11s %6s %7s %9s %10s %s\n", "file", "size", "quarvell",
-              "versus", "time", "ratio", "target", "peak RSS", "RSS target", "result");
+  std::printf("%-30s %9s %11s %-8s %11s %6s %7s %8s %9s %10s %s\n", "file", "size", "quarvell",
+              "versus", "time", "ratio", "target", "min-min", "peak RSS", "RSS target", "result");
 }
 
 void PrintRow(const Comparison& comparison, const Row& row) {
-  std::printf("%-30s %9s %8.2f ms %-8s %8.2f ms %6.2f %7s %5.1f MiB %10s %s\n",
+  std::printf("%-30s %9s %8.2f ms %-8s %8.2f ms %6.2f %7s %8.2f %5.1f MiB %10s %s\n",
               comparison.label.c_str(), SizeText(comparison.input).c_str(),
-              row.converter.seconds * 1e3, ReferenceName(comparison.reference),
-              row.reference.seconds * 1e3, row.converter.seconds / row.reference.seconds,
-              TargetText(comparison).c_str(), static_cast<double>(row.converter.peakRssKiB) / 1024,
+              row.converter.medianSeconds * 1e3, ReferenceName(comparison.reference),
+              row.reference.medianSeconds * 1e3, row.medianRatio, TargetText(comparison).c_str(),
+              row.minRatio, static_cast<double>(row.converter.peakRssKiB) / 1024,
               RssTargetText(comparison).c_str(), row.ratioHolds && row.rssHolds ? "pass" : "FAIL");
   std::fflush(stdout);
 }

@@ -16,8 +16,8 @@ struct Comparison {
   std::string label;
   std::filesystem::path input;
   Reference reference;
-  double maxRatio;          // converter time / reference time
-  bool ratioMayEqualMax;    // "within 3 x" allows equality, "faster than" does not
+  double maxRatio;  // converter time / reference time
+  bool ratioMayEqualMax;  // "within 3 x" allows equality, "faster than" does not
   std::optional<long> rssLimitKiB;
   std::size_t repetitions;
 };

@@ -9,11 +9,13 @@ namespace quarvell::bench {
 void RegisterConvertBenchmark(const std::string& name, const std::filesystem::path& input,
                               const std::filesystem::path& output, bool encode) {
   const auto inputBytes = static_cast<double>(std::filesystem::file_size(input));
-  benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-    for (auto _ : state) ConvertHexFile(input, output, encode);
-    state.counters["MB/s"] = benchmark::Counter(
-        inputBytes * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
-  })
+  benchmark::RegisterBenchmark(name.c_str(),
+                               [=](benchmark::State& state) {
+                                 for (auto _ : state) ConvertHexFile(input, output, encode);
+                                 state.counters["MB/s"] = benchmark::Counter(
+                                     inputBytes * static_cast<double>(state.iterations()) / 1e6,
+                                     benchmark::Counter::kIsRate);
+                               })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
 }

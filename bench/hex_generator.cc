@@ -158,7 +158,7 @@ void WriteToolchainHex(const std::filesystem::path& path, const HexShape& shape)
   ProgramWords words;
   out.ExtendedLinearAddress(0);
   out.Record(kDataRecord, 0, words.Next(8));  // the reset vector
-  std::uint32_t firstAddress = 8;             // the interrupt vectors follow it
+  std::uint32_t firstAddress = 8;  // the interrupt vectors follow it
   bool full = false;
   while (!full) {
     for (std::uint16_t upper = 0; upper < kProgramUppers && !full; ++upper) {

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <stdexcept>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -34,7 +34,7 @@ using quarvell::bench::LineEnding;
 constexpr std::uintmax_t kLargeSize = 100'000'000;
 constexpr std::uintmax_t kRealisticSize = 370'000;
 constexpr long kLargeRssLimitKiB = 8 * 1024;
-constexpr std::size_t kLargeRepetitions = 7;
+constexpr std::size_t kLargeRepetitions = 11;
 constexpr std::size_t kSmallRepetitions = 51;
 
 class TempFolder {
@@ -82,24 +82,38 @@ std::vector<Comparison> Comparisons(const GeneratedFiles& files,
        kLargeRepetitions},
       {"generated, LF", files.largeLf, Reference::LineCount, 3.0, true, kLargeRssLimitKiB,
        kLargeRepetitions},
-      {"generated, CRLF", files.realisticCrLf, Reference::Objcopy, 1.0, false, {},
+      {"generated, CRLF",
+       files.realisticCrLf,
+       Reference::Objcopy,
+       1.0,
+       false,
+       {},
        kSmallRepetitions},
       {"generated, LF", files.realisticLf, Reference::Objcopy, 1.0, false, {}, kSmallRepetitions},
-      {"generated, no config", files.withoutConfiguration, Reference::Objcopy, 1.0, false, {},
+      {"generated, no config",
+       files.withoutConfiguration,
+       Reference::Objcopy,
+       1.0,
+       false,
+       {},
        kSmallRepetitions},
   };
   for (const fs::path& file : realFiles) {
-    comparisons.push_back({file.filename().string(), file, Reference::Objcopy, 1.0, false, {},
-                           kSmallRepetitions});
+    comparisons.push_back(
+        {file.filename().string(), file, Reference::Objcopy, 1.0, false, {}, kSmallRepetitions});
   }
   return comparisons;
 }
 
-void PrintRssFloor() {
-  const auto cost = quarvell::bench::MeasureCommand({"true"}, 3);
-  std::printf("Times: median of the runs after one warm-up run. Peak RSS: ru_maxrss of the\n"
-              "converter's process; `true` started the same way peaks at %.1f MiB.\n\n",
-              static_cast<double>(cost.peakRssKiB) / 1024);
+void PrintExplanation() {
+  const auto timings = quarvell::bench::MeasureInTurn({{"true"}}, 3);
+  std::printf(
+      "quarvell and the reference command run in turn, after one warm-up run each.\n"
+      "time, ratio: medians of the runs; the target is checked on them. min-min: the\n"
+      "ratio of the two fastest runs, less disturbed by other load on the machine.\n"
+      "peak RSS: ru_maxrss of the converter's process (`true`, started the same way,\n"
+      "peaks at %.1f MiB).\n\n",
+      static_cast<double>(timings[0].peakRssKiB) / 1024);
 }
 
 void RegisterBenchmarks(const GeneratedFiles& files, const fs::path& folder) {
@@ -125,7 +139,7 @@ int Run(int argc, char** argv) {
 
   const TempFolder folder;
   const GeneratedFiles files = Generate(folder.path());
-  PrintRssFloor();
+  PrintExplanation();
   const bool allHold = RunComparisons(Comparisons(files, realFiles), folder.path());
   if (!tableOnly) {
     std::printf("\n");

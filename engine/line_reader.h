@@ -37,7 +37,7 @@ class LineReader {
   // NUL. Call only when AtEnd() is false. cut is set when the line was longer
   // than kept.
   std::size_t ReadLine(char* buffer, bool& cut) {
-    const std::size_t stop = NextLineEndOrNul(pos_);
+    const std::size_t stop = NextStop();
     const std::size_t length = stop - pos_;
     if (stop == end_ || length > kMaxLineLength || block_[stop] == '\0') {
       return ReadLineAcrossBlocks(buffer, cut);
@@ -53,8 +53,8 @@ class LineReader {
  private:
   static constexpr char kCr = 0x0D;
   static constexpr char kLf = 0x0A;
-  // Characters NextLineEndOrNul looks at in one step; the block has this much
-  // room behind it, for the step that starts just before its end.
+  // Characters NextStop looks at in one step; the block has this much room
+  // behind it, for the step that starts just before its end.
   static constexpr std::size_t kScanWidth = 32;
 
   bool Refill();
@@ -86,28 +86,30 @@ class LineReader {
     return static_cast<unsigned>(_mm_movemask_epi8(low));
   }
 
-  // The position of the first CR, LF or NUL at or after from, or end_. Looks
-  // at 32 characters a step for all three at once: a memchr call for each
-  // costs more than all the rest of a line's reading.
-  std::size_t NextLineEndOrNul(std::size_t from) const {
-    for (std::size_t at = from; at < end_; at += kScanWidth) {
+  // The position of the first CR, LF or NUL among the kMaxLineLength + 1
+  // characters at pos_, or the end of those characters, at most end_. Looks at
+  // 32 characters a step for all three at once: a memchr call for each costs
+  // more than all the rest of a line's reading.
+  std::size_t NextStop() const {
+    const std::size_t limit = std::min(end_, pos_ + kMaxLineLength + 1);
+    for (std::size_t at = pos_; at < limit; at += kScanWidth) {
       const char* chars = block_.get() + at;
       for (unsigned mask = LowControlMask(chars) | LowControlMask(chars + 16) << 16; mask != 0;
            mask &= mask - 1) {
         const std::size_t stop = at + static_cast<std::size_t>(std::countr_zero(mask));
-        if (stop >= end_) return end_;
+        if (stop >= limit) return limit;
         const char c = block_[stop];
         if (c == kCr || c == kLf || c == '\0') return stop;
       }
     }
-    return end_;
+    return limit;
   }
 #else
-  std::size_t NextLineEndOrNul(std::size_t from) const {
-    std::size_t stop = end_;
+  std::size_t NextStop() const {
+    std::size_t stop = std::min(end_, pos_ + kMaxLineLength + 1);
     for (const char c : {kCr, kLf, '\0'}) {
-      if (const void* hit = std::memchr(block_.get() + from, c, end_ - from)) {
-        stop = std::min(stop, static_cast<std::size_t>(static_cast<const char*>(hit) - block_.get()));
+      if (const void* hit = std::memchr(block_.get() + pos_, c, stop - pos_)) {
+        stop = static_cast<std::size_t>(static_cast<const char*>(hit) - block_.get());
       }
     }
     return stop;
