@@ -74,33 +74,33 @@ GeneratedFiles Generate(const fs::path& folder) {
   return files;
 }
 
+// Within 3 x the time of `wc -l`, in less than 8 MiB.
+Comparison AgainstLineCount(const std::string& label, const fs::path& input) {
+  return {label,
+          input,
+          Comparison::Reference::LineCount,
+          3.0,
+          true,
+          kLargeRssLimitKiB,
+          kLargeRepetitions};
+}
+
+// Faster than objcopy.
+Comparison AgainstObjcopy(const std::string& label, const fs::path& input) {
+  return {label, input, Comparison::Reference::Objcopy, 1.0, false, {}, kSmallRepetitions};
+}
+
 std::vector<Comparison> Comparisons(const GeneratedFiles& files,
                                     const std::vector<fs::path>& realFiles) {
-  using Reference = Comparison::Reference;
   std::vector<Comparison> comparisons{
-      {"generated, CRLF", files.largeCrLf, Reference::LineCount, 3.0, true, kLargeRssLimitKiB,
-       kLargeRepetitions},
-      {"generated, LF", files.largeLf, Reference::LineCount, 3.0, true, kLargeRssLimitKiB,
-       kLargeRepetitions},
-      {"generated, CRLF",
-       files.realisticCrLf,
-       Reference::Objcopy,
-       1.0,
-       false,
-       {},
-       kSmallRepetitions},
-      {"generated, LF", files.realisticLf, Reference::Objcopy, 1.0, false, {}, kSmallRepetitions},
-      {"generated, no config",
-       files.withoutConfiguration,
-       Reference::Objcopy,
-       1.0,
-       false,
-       {},
-       kSmallRepetitions},
+      AgainstLineCount("generated, CRLF", files.largeCrLf),
+      AgainstLineCount("generated, LF", files.largeLf),
+      AgainstObjcopy("generated, CRLF", files.realisticCrLf),
+      AgainstObjcopy("generated, LF", files.realisticLf),
+      AgainstObjcopy("generated, no config", files.withoutConfiguration),
   };
   for (const fs::path& file : realFiles) {
-    comparisons.push_back(
-        {file.filename().string(), file, Reference::Objcopy, 1.0, false, {}, kSmallRepetitions});
+    comparisons.push_back(AgainstObjcopy(file.filename().string(), file));
   }
   return comparisons;
 }
