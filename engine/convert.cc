@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <memory>
 
 #include "line_reader.h"
@@ -29,10 +28,13 @@ constexpr std::int32_t HexValue(std::int32_t hi, std::int32_t lo) {
 // Two adjacent characters as one index, in the machine's byte order.
 using CharPair = std::array<unsigned char, 2>;
 
-std::uint16_t PairAt(const char* chars) {
-  std::uint16_t pair;
-  std::memcpy(&pair, chars, sizeof pair);
-  return pair;
+// LineBuffer is read by index, never through a pointer, so that a
+// bounds-checked build checks every column read: the sanitizers cannot guard
+// a thread_local array otherwise.
+std::uint16_t PairAt(int column) {
+  const CharPair pair{static_cast<unsigned char>(LineBuffer[column]),
+                      static_cast<unsigned char>(LineBuffer[column + 1])};
+  return std::bit_cast<std::uint16_t>(pair);
 }
 
 // HexValue of every pair of characters, so that decoding a byte costs one
@@ -55,11 +57,11 @@ constexpr HexValueTable MakeHexValueTable() {
 // entries, and those fill it at start-up instead.
 const HexValueTable kHexValues = MakeHexValueTable();
 
-std::int32_t HexValueAt(const char* chars) { return kHexValues[PairAt(chars)]; }
+std::int32_t HexValueAt(int column) { return kHexValues[PairAt(column)]; }
 
 }  // namespace
 
-std::int32_t HexByteAt(int column) { return HexValueAt(LineBuffer + column); }
+std::int32_t HexByteAt(int column) { return HexValueAt(column); }
 
 namespace {
 
@@ -92,11 +94,12 @@ std::int32_t GroupsInLine(std::size_t lineLength) {
   return static_cast<std::int32_t>((lineLength - kDataColumn - kColumnsRead) / kGroupColumns + 1);
 }
 
-// The word's high, middle and low byte: the group's third, second and first.
-void PlaceWord(std::uint8_t* word, const char* group) {
-  word[0] = static_cast<std::uint8_t>(HexValueAt(group + 4));
-  word[1] = static_cast<std::uint8_t>(HexValueAt(group + 2));
-  word[2] = static_cast<std::uint8_t>(HexValueAt(group));
+// The word at image offset at: its high, middle and low byte are the third,
+// second and first byte of the group at column. By index, as LineBuffer is.
+void PlaceWord(ProgramImage& image, std::size_t at, int column) {
+  image.bytes[at] = static_cast<std::uint8_t>(HexValueAt(column + 4));
+  image.bytes[at + 1] = static_cast<std::uint8_t>(HexValueAt(column + 2));
+  image.bytes[at + 2] = static_cast<std::uint8_t>(HexValueAt(column));
 }
 
 // Places a data record's program words, three bytes each, high byte first.
@@ -109,16 +112,15 @@ bool PlaceDataRecord(ProgramImage& image, std::size_t lineLength, std::int32_t a
 
   // A group is placed only while the line holds every column it reads.
   const std::int32_t groups = std::min(packedLength / 3, GroupsInLine(lineLength));
-  const char* group = LineBuffer + kDataColumn;
-  std::uint8_t* word = image.bytes.data() + start;
+  const auto at = static_cast<std::size_t>(start);
   if (groups == kGroupsOfUsualRecord) {
-    PlaceWord(word, group);
-    PlaceWord(word + 3, group + kGroupColumns);
-    PlaceWord(word + 6, group + 2 * kGroupColumns);
-    PlaceWord(word + 9, group + 3 * kGroupColumns);
+    PlaceWord(image, at, kDataColumn);
+    PlaceWord(image, at + 3, kDataColumn + kGroupColumns);
+    PlaceWord(image, at + 6, kDataColumn + 2 * kGroupColumns);
+    PlaceWord(image, at + 9, kDataColumn + 3 * kGroupColumns);
   } else {
-    for (std::int32_t placed = 0; placed < groups; ++placed, group += kGroupColumns, word += 3) {
-      PlaceWord(word, group);
+    for (int placed = 0, column = kDataColumn; placed < groups; ++placed, column += kGroupColumns) {
+      PlaceWord(image, at + 3 * static_cast<std::size_t>(placed), column);
     }
   }
   image.ImageLength = std::max(image.ImageLength, start + 3 * groups);
