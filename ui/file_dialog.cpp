@@ -1,8 +1,6 @@
 #include "file_dialog.h"
 
-#include <QComboBox>
 #include <QDir>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
 #include <QWidget>
@@ -28,24 +26,12 @@ int SelectedEntry(const QFileDialog& dialog, const std::vector<FileFilter>& filt
   return -1;
 }
 
-// Qt's own dialog (seen in 6.4) looks an entry up by its first pattern when
-// the details are hidden, and so misses "All Files (*.*". Then the entry is
-// picked in the dialog's list of entries, as the user would pick it.
-void SelectEntry(QFileDialog& dialog, const std::vector<FileFilter>& filters, int entry) {
-  dialog.selectNameFilter(NameFilter(filters[static_cast<std::size_t>(entry)]));
-  if (SelectedEntry(dialog, filters) == entry) return;
-  auto* entries = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-  if (entries == nullptr || entry >= entries->count()) return;
-  entries->setCurrentIndex(entry);
-  emit entries->activated(entry);
-}
-
 // Centred across the screen, with a third of the height that the dialog
-// leaves free above it.
-void PlaceOnScreen(QFileDialog& dialog, const QWidget* parent) {
-  const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
-  const QRect area = screen->geometry();
-  dialog.adjustSize();
+// leaves free above it. Sized first, so that Qt keeps the size and the place
+// as the dialog shows.
+void PlaceOnScreen(QFileDialog& dialog) {
+  dialog.resize(dialog.sizeHint());
+  const QRect area = dialog.screen()->geometry();
   dialog.move(area.x() + (area.width() - dialog.width()) / 2,
               area.y() + (area.height() - dialog.height()) / 3);
 }
@@ -67,10 +53,10 @@ bool FileDialog::Execute(QWidget* parent) {
     QStringList nameFilters;
     for (const FileFilter& filter : filters_) nameFilters << NameFilter(filter);
     dialog.setNameFilters(nameFilters);
-    SelectEntry(dialog, filters_, selectedFilter_);
+    dialog.selectNameFilter(NameFilter(filters_[static_cast<std::size_t>(selectedFilter_)]));
   }
   if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
-  PlaceOnScreen(dialog, parent);
+  PlaceOnScreen(dialog);
 
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 ModalAnswers::ModalAnswers(std::vector<Step> steps) : steps_(std::move(steps)) {
   qApp->installEventFilter(this);
@@ -39,7 +40,11 @@ void ModalAnswers::Answer(QWidget* window) {
     return;
   }
   ADD_FAILURE() << "unexpected window \"" << window->windowTitle().toStdString() << "\"";
-  window->close();
+  if (auto* dialog = qobject_cast<QDialog*>(window)) {
+    dialog->reject();  // even a box without an Escape button
+  } else {
+    window->close();
+  }
 }
 
 namespace {
@@ -64,6 +69,8 @@ FileDialogSeen Look(QFileDialog* dialog) {
   for (int i = 0; i < entries->count(); ++i) seen.filterEntries << entries->itemText(i);
   seen.selectedEntry = entries->currentText();
   seen.shownPatterns = dialog->findChild<QFileSystemModel*>()->nameFilters();
+  seen.place = dialog->frameGeometry();
+  seen.screen = dialog->screen()->geometry();
   return seen;
 }
 
@@ -82,10 +89,14 @@ ModalAnswers::Step Choose(const QString& fileName, FileDialogSeen* seen, int fil
       entries->setCurrentIndex(filterEntry);
       emit entries->activated(filterEntry);
     }
-    FileNameField(dialog)->setText(fileName);
+    dialog->selectFile(fileName);
     const auto confirm = dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
                                                                          : QDialogButtonBox::Save;
     dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(confirm)->click();
+    if (dialog->isVisible()) {
+      ADD_FAILURE() << "the dialog did not take " << fileName.toStdString();
+      dialog->reject();
+    }
   };
 }
 
@@ -110,6 +121,12 @@ ModalAnswers::Step PressOk(MessageBoxSeen* seen) {
     seen->text = box->text();
     seen->icon = box->icon();
     for (const QAbstractButton* button : box->buttons()) seen->buttons << button->text();
-    box->button(QMessageBox::Ok)->click();
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    EXPECT_NE(ok, nullptr) << "no OK button in \"" << seen->text.toStdString() << "\"";
+    if (ok == nullptr) {
+      box->reject();
+      return;
+    }
+    ok->click();
   };
 }

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -40,6 +41,8 @@ struct FileDialogSeen {
   QStringList filterEntries;
   QString selectedEntry;
   QStringList shownPatterns;  // the patterns of the selected entry
+  QRect place;
+  QRect screen;
 };
 
 // What a message box showed.
@@ -50,8 +53,8 @@ struct MessageBoxSeen {
   QStringList buttons;
 };
 
-// Types fileName into the file-name field and presses Open or Save, as a
-// user would.
+// Chooses fileName, in place of what the dialog offered, and presses Open or
+// Save, as a user would.
 // filterEntry, when given, is selected first.
 ModalAnswers::Step Choose(const QString& fileName, FileDialogSeen* seen = nullptr,
                           int filterEntry = -1);

@@ -271,10 +271,12 @@ TEST_F(WindowTest, CancelledSaveDialogWarnsAndKeepsTheProposal) {
   EXPECT_FALSE(QFile::exists(PathOf("fw.bin")));
   EXPECT_FALSE(form_.lblComplete->isVisible());
 
+  // Offered again with another input, the proposal is the kept one.
   FileDialogSeen open;
   FileDialogSeen save;
-  ClickConvert(form_, {Choose(input, &open), Choose(PathOf("fw.bin"), &save)});
+  ClickConvert(form_, {Choose(WriteHexFile("other.hex"), &open), Choose(PathOf("fw.bin"), &save)});
   EXPECT_EQ(open.offeredFile, input);
+  EXPECT_EQ(form_.OpenDialog1.FileName(), PathOf("other.hex"));
   EXPECT_EQ(save.offeredFile, PathOf("fw.bin"));
   EXPECT_EQ(Contents(PathOf("fw.bin")), kLengthHeader + kPlainImage);
 }
@@ -309,6 +311,7 @@ TEST_F(WindowTest, SecondConversionOffersThePreviousOutputWhateverTheInput) {
   ClickConvert(form_,
                {Choose(WriteHexFile("second.hex"), &open), Choose(PathOf("chosen.bin"), &save)});
   EXPECT_EQ(open.offeredFile, PathOf("first.hex"));
+  EXPECT_EQ(form_.OpenDialog1.FileName(), PathOf("second.hex"));
   EXPECT_EQ(save.offeredFile, PathOf("chosen.bin"));
 }
 
@@ -355,6 +358,12 @@ TEST_F(WindowTest, DialogsShowTheirTitlesAndFilterEntriesAndKeepTheEntryLastConf
   EXPECT_EQ(open.selectedEntry, "*.hex");
   EXPECT_EQ(open.shownPatterns, QStringList{"*.hex"});
   EXPECT_EQ(save.title, "Specifiy BIN file for output");
+  // Both centred across, with a third of the free height above them; within
+  // the frame's width, which is not known before a window shows.
+  for (const FileDialogSeen& dialog : {open, save}) {
+    EXPECT_NEAR(dialog.place.x(), (dialog.screen.width() - dialog.place.width()) / 2, 4);
+    EXPECT_NEAR(dialog.place.y(), (dialog.screen.height() - dialog.place.height()) / 3, 4);
+  }
 
   MessageBoxSeen warning;
   ClickConvert(form_, {Cancel(&open), PressOk(&warning)});
