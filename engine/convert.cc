@@ -40,7 +40,7 @@ std::uint16_t PairAt(int column) {
 // HexValue of every pair of characters, so that decoding a byte costs one
 // load: files of millions of records decode several bytes per record. The
 // values lie between -816 and 399.
-using HexValueTable = std::array<std::int16_t, 256 * 256>;
+using HexValueTable = std::array<std::int16_t, std::size_t{256} * 256>;
 
 constexpr HexValueTable MakeHexValueTable() {
   HexValueTable table{};
