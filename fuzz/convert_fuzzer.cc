@@ -107,9 +107,9 @@ ImageFile Convert(const char* input, bool encode) {
 }
 
 // The input, shorter than a block, behind one line of NUL bytes long enough
-// that the reader's block boundary falls in the middle of the input. The line is skipped and
-// leaves the line buffer all NUL, as ResetLineBuffer does, so the image must
-// not change.
+// that the reader's block boundary falls in the middle of the input. That
+// line is skipped and leaves the line buffer all NUL, as ResetLineBuffer
+// does, so the image must not change.
 std::string PaddedToBlockBoundary(std::string_view input) {
   const std::size_t inputStart = quarvell::LineReader::kBlockSize - (input.size() + 1) / 2;
   std::string padded(inputStart - 1, '\0');
