@@ -10,7 +10,7 @@ constexpr char kEndOfFileMark = 0x1A;
 // Value-initialised, so that the scan's loads behind the data read defined
 // bytes.
 LineReader::LineReader(InputFile& file)
-    : file_(file), block_(new char[kBlockSize + kScanWidth]()) {}
+    : file_(file), block_(new (kBlockAlignment) char[kBlockSize + kScanWidth]()) {}
 
 bool LineReader::Refill() {
   pos_ = end_ = 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "quarvell/file.h"
 
@@ -23,9 +24,7 @@ namespace quarvell {
 class LineReader {
  public:
   static constexpr std::size_t kMaxLineLength = 100;
-  // Large enough that reading costs little per line, small enough that the
-  // block stays in the processor's cache next to the system's copy of the
-  // file: blocks of 256 KiB made reading large files over twice as slow.
+  // Large enough that reading costs little per line.
   static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
   explicit LineReader(InputFile& file);
@@ -138,8 +137,15 @@ class LineReader {
   // Returns whether any characters came before the line end.
   bool SkipPastLineEnd();
 
+  // The block starts a page: the system copied a file five times slower into
+  // a block 16 bytes past a page boundary, where a large new[] puts it.
+  static constexpr std::align_val_t kBlockAlignment{4096};
+  struct BlockDelete {
+    void operator()(char* block) const { ::operator delete[](block, kBlockAlignment); }
+  };
+
   InputFile& file_;
-  std::unique_ptr<char[]> block_;
+  std::unique_ptr<char[], BlockDelete> block_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool exhausted_ = false;  // the file's end or 0x1A was reached
