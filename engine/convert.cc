@@ -106,12 +106,17 @@ void PlaceWord(ProgramImage& image, std::size_t at, int column) {
 // Returns false when the record does not fit the image and was dropped.
 bool PlaceDataRecord(ProgramImage& image, std::size_t lineLength, std::int32_t address) {
   const std::int32_t count = HexByteAt(1);
-  const std::int32_t packedLength = std::max(count * 3 / 4, 0);
+  // The toolchain's record, on a line that holds all of it, needs none of the
+  // arithmetic on its count.
+  const bool usual =
+      count == 4 * kGroupsOfUsualRecord && GroupsInLine(lineLength) >= kGroupsOfUsualRecord;
+  const std::int32_t packedLength = usual ? 3 * kGroupsOfUsualRecord : std::max(count * 3 / 4, 0);
   const std::int32_t start = address / 4 * 3;
   if (start < 0 || start + packedLength > ImageCapacity) return false;
 
   // A group is placed only while the line holds every column it reads.
-  const std::int32_t groups = std::min(packedLength / 3, GroupsInLine(lineLength));
+  const std::int32_t groups =
+      usual ? kGroupsOfUsualRecord : std::min(packedLength / 3, GroupsInLine(lineLength));
   const auto at = static_cast<std::size_t>(start);
   if (groups == kGroupsOfUsualRecord) {
     PlaceWord(image, at, kDataColumn);
