@@ -19,6 +19,15 @@ std::string CommandLine(const Command& command) {
   return line;
 }
 
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 [[noreturn]] void ExecInChild(std::vector<char*>& args) {
   const int devNull = open("/dev/null", O_WRONLY);
   if (devNull < 0 || dup2(devNull, STDOUT_FILENO) < 0) _exit(126);
@@ -47,24 +56,29 @@ CommandCost RunCommand(const Command& command) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error(CommandLine(command) + " failed");
   }
-  return {std::chrono::duration<double>(ended - started).count(), usage.ru_maxrss};
+  return {std::chrono::duration<double>(ended - started).count(),
+          Seconds(usage.ru_utime) + Seconds(usage.ru_stime), usage.ru_maxrss};
 }
 
 std::vector<Timing> MeasureInTurn(const std::vector<Command>& commands, std::size_t repetitions) {
   for (const Command& command : commands) RunCommand(command);
-  std::vector<std::vector<double>> times(commands.size());
-  std::vector<Timing> timings(commands.size());
+  std::vector<std::vector<CommandCost>> costs(commands.size());
   for (std::size_t run = 0; run < repetitions; ++run) {
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-      const CommandCost cost = RunCommand(commands[i]);
-      times[i].push_back(cost.seconds);
-      timings[i].peakRssKiB = std::max(timings[i].peakRssKiB, cost.peakRssKiB);
-    }
+    for (std::size_t i = 0; i < commands.size(); ++i) costs[i].push_back(RunCommand(commands[i]));
   }
-  for (std::size_t i = 0; i < commands.size(); ++i) {
-    std::sort(times[i].begin(), times[i].end());
-    timings[i].medianSeconds = times[i][times[i].size() / 2];
-    timings[i].minSeconds = times[i].front();
+  std::vector<Timing> timings;
+  for (const std::vector<CommandCost>& runs : costs) {
+    std::vector<double> seconds, cpuSeconds;
+    Timing timing;
+    for (const CommandCost& cost : runs) {
+      seconds.push_back(cost.seconds);
+      cpuSeconds.push_back(cost.cpuSeconds);
+      timing.peakRssKiB = std::max(timing.peakRssKiB, cost.peakRssKiB);
+    }
+    timing.medianSeconds = Median(seconds);
+    timing.minSeconds = *std::min_element(seconds.begin(), seconds.end());
+    timing.medianCpuSeconds = Median(cpuSeconds);
+    timings.push_back(timing);
   }
   return timings;
 }

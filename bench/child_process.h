@@ -10,6 +10,7 @@ using Command = std::vector<std::string>;
 
 struct CommandCost {
   double seconds = 0;  // wall-clock time from start to exit
+  double cpuSeconds = 0;  // user and system time
   long peakRssKiB = 0;
 };
 
@@ -22,6 +23,7 @@ CommandCost RunCommand(const Command& command);
 struct Timing {
   double medianSeconds = 0;
   double minSeconds = 0;
+  double medianCpuSeconds = 0;
   long peakRssKiB = 0;  // the highest of all runs
 };
 

@@ -12,6 +12,7 @@ struct Row {
   Timing reference;
   double medianRatio;
   double minRatio;
+  double cpuRatio;
   bool ratioHolds;
   bool rssHolds;
 };
@@ -43,6 +44,7 @@ Row Measure(const Comparison& comparison, const std::filesystem::path& workFolde
   row.reference = timings[1];
   row.medianRatio = row.converter.medianSeconds / row.reference.medianSeconds;
   row.minRatio = row.converter.minSeconds / row.reference.minSeconds;
+  row.cpuRatio = row.converter.medianCpuSeconds / row.reference.medianCpuSeconds;
   row.ratioHolds = comparison.ratioMayEqualMax ? row.medianRatio <= comparison.maxRatio
                                                : row.medianRatio < comparison.maxRatio;
   row.rssHolds = !comparison.rssLimitKiB || row.converter.peakRssKiB < *comparison.rssLimitKiB;
@@ -76,16 +78,17 @@ std::string RssTargetText(const Comparison& comparison) {
 }
 
 void PrintHeader() {
-  std::printf("%-30s %9s %11s %-8s %11s %6s %7s %8s %9s %10s %s\n", "file", "size", "quarvell",
-              "versus", "time", "ratio", "target", "min-min", "peak RSS", "RSS target", "result");
+  std::printf("%-30s %9s %11s %-8s %11s %6s %7s %8s %6s %9s %10s %s\n", "file", "size", "quarvell",
+              "versus", "time", "ratio", "target", "min-min", "cpu", "peak RSS", "RSS target",
+              "result");
 }
 
 void PrintRow(const Comparison& comparison, const Row& row) {
-  std::printf("%-30s %9s %8.2f ms %-8s %8.2f ms %6.2f %7s %8.2f %5.1f MiB %10s %s\n",
+  std::printf("%-30s %9s %8.2f ms %-8s %8.2f ms %6.2f %7s %8.2f %6.2f %5.1f MiB %10s %s\n",
               comparison.label.c_str(), SizeText(comparison.input).c_str(),
               row.converter.medianSeconds * 1e3, ReferenceName(comparison.reference),
               row.reference.medianSeconds * 1e3, row.medianRatio, TargetText(comparison).c_str(),
-              row.minRatio, static_cast<double>(row.converter.peakRssKiB) / 1024,
+              row.minRatio, row.cpuRatio, static_cast<double>(row.converter.peakRssKiB) / 1024,
               RssTargetText(comparison).c_str(), row.ratioHolds && row.rssHolds ? "pass" : "FAIL");
   std::fflush(stdout);
 }

@@ -34,7 +34,7 @@ using quarvell::bench::LineEnding;
 constexpr std::uintmax_t kLargeSize = 100'000'000;
 constexpr std::uintmax_t kRealisticSize = 370'000;
 constexpr long kLargeRssLimitKiB = 8 * 1024;
-constexpr std::size_t kLargeRepetitions = 11;
+constexpr std::size_t kLargeRepetitions = 21;
 constexpr std::size_t kSmallRepetitions = 51;
 
 class TempFolder {
@@ -109,8 +109,9 @@ void PrintExplanation() {
   const auto timings = quarvell::bench::MeasureInTurn({{"true"}}, 3);
   std::printf(
       "quarvell and the reference command run in turn, after one warm-up run each.\n"
-      "time, ratio: medians of the runs; the target is checked on them. min-min: the\n"
-      "ratio of the two fastest runs, less disturbed by other load on the machine.\n"
+      "time, ratio: medians of the wall-clock times; the target is checked on them.\n"
+      "min-min: the ratio of the two fastest runs; cpu: the ratio of the median user\n"
+      "and system times. Both are less disturbed by other load on the machine.\n"
       "peak RSS: ru_maxrss of the converter's process (`true`, started the same way,\n"
       "peaks at %.1f MiB).\n\n",
       static_cast<double>(timings[0].peakRssKiB) / 1024);
