@@ -1,5 +1,6 @@
 #include "message_boxes.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 void ShowWarning(QWidget* parent, const QString& text) {
@@ -8,6 +9,7 @@ void ShowWarning(QWidget* parent, const QString& text) {
 }
 
 void ShowError(const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok,
+                  QApplication::activeWindow());
   box.exec();
 }

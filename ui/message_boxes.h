@@ -9,5 +9,6 @@ class QWidget;
 void ShowWarning(QWidget* parent, const QString& text);
 
 // The box of the top-level handler: the critical icon, the text and one OK
-// button, captioned with the application's title. Modal; returns when closed.
+// button, captioned as given, over the active window. Modal; returns when
+// closed.
 void ShowError(const QString& caption, const QString& text);

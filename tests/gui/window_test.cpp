@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -17,6 +18,7 @@
 #include <QUrl>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -76,7 +78,7 @@ class WindowTest : public testing::Test {
   }
 
   QString WriteHexFile(const QString& name) const {
-    const QString path = PathOf(name);
+    QString path = PathOf(name);
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -93,8 +95,10 @@ class WindowTest : public testing::Test {
   TForm1 form_;
 };
 
-TEST_F(WindowTest, StartsIdle) {
+TEST_F(WindowTest, StartsIdleInTheMiddleOfTheScreen) {
   EXPECT_EQ(form_.windowTitle(), "Quarvell");
+  const QPoint offCentre = form_.frameGeometry().center() - form_.screen()->geometry().center();
+  EXPECT_LE(offCentre.manhattanLength(), 4);  // within the frame, not known before showing
   EXPECT_FALSE(form_.lblComplete->isVisible());
   EXPECT_FALSE(form_.cbEncodeOutput->isChecked());
   EXPECT_FALSE(form_.cbEncodeOutput->isTristate());
@@ -361,8 +365,8 @@ TEST_F(WindowTest, DialogsShowTheirTitlesAndFilterEntriesAndKeepTheEntryLastConf
   // Both centred across, with a third of the free height above them; within
   // the frame's width, which is not known before a window shows.
   for (const FileDialogSeen& dialog : {open, save}) {
-    EXPECT_NEAR(dialog.place.x(), (dialog.screen.width() - dialog.place.width()) / 2, 4);
-    EXPECT_NEAR(dialog.place.y(), (dialog.screen.height() - dialog.place.height()) / 3, 4);
+    EXPECT_LE(std::abs(dialog.place.x() - (dialog.screen.width() - dialog.place.width()) / 2), 4);
+    EXPECT_LE(std::abs(dialog.place.y() - (dialog.screen.height() - dialog.place.height()) / 3), 4);
   }
 
   MessageBoxSeen warning;
