@@ -62,8 +62,8 @@ void ClickConvert(TForm1& form, std::vector<ModalAnswers::Step> steps) {
   Answering(std::move(steps), [&] { QTest::mouseClick(form.GoButton, Qt::LeftButton); });
 }
 
-QList<QAbstractEventDispatcher::TimerInfo> RunningTimersOf(const QObject& object) {
-  return QAbstractEventDispatcher::instance()->registeredTimers(const_cast<QObject*>(&object));
+QList<QAbstractEventDispatcher::TimerInfo> RunningTimersOf(QObject& object) {
+  return QAbstractEventDispatcher::instance()->registeredTimers(&object);
 }
 
 class WindowTest : public testing::Test {
