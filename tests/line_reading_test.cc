@@ -74,7 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string(":08000000A0A1A200\0B1B2B300\r\n", 28) + Word(2, "\r\n"),
                     {0xA2, 0xA1, 0xA0, 0xFF, 0xFF, 0xFF, 0x32, 0x22, 0x12}},
         ReadingCase{"NulFirstMakesTheLineEmpty", std::string("\0", 1) + Word(0, "\r\n") + Word(1),
-                    Packed({1})}));
+                    Packed({1})},
+        // Other control characters are ordinary: 0x0B is the word's high
+        // byte's second digit here, and 'A' with it decodes to 0x7B.
+        ReadingCase{"OtherControlCharactersAreOrdinary",
+                    ":04000000A0A1A\x0B" "00\r\n" + Word(1, "\t\x01\x0C\r\n") + Word(2),
+                    {0x7B, 0xA1, 0xA0, 0x31, 0x21, 0x11, 0x32, 0x22, 0x12}}));
 
 TEST(Reading, KeepsOnlyWordsWithinTheFirst100Characters) {
   // 48 data bytes make a 107-character line: the twelfth word lies past
