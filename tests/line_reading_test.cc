@@ -77,9 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Packed({1})},
         // Other control characters are ordinary: 0x0B is the word's high
         // byte's second digit here, and 'A' with it decodes to 0x7B.
-        ReadingCase{"OtherControlCharactersAreOrdinary",
-                    ":04000000A0A1A\x0B" "00\r\n" + Word(1, "\t\x01\x0C\r\n") + Word(2),
-                    {0x7B, 0xA1, 0xA0, 0x31, 0x21, 0x11, 0x32, 0x22, 0x12}}));
+        ReadingCase{
+            "OtherControlCharactersAreOrdinary",
+            std::string(":04000000A0A1A") + '\x0B' + "00\r\n" + Word(1, "\t\x01\x0C\r\n") + Word(2),
+            {0x7B, 0xA1, 0xA0, 0x31, 0x21, 0x11, 0x32, 0x22, 0x12}}));
 
 TEST(Reading, KeepsOnlyWordsWithinTheFirst100Characters) {
   // 48 data bytes make a 107-character line: the twelfth word lies past
