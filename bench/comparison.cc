@@ -53,7 +53,7 @@ Row Measure(const Comparison& comparison, const std::filesystem::path& workFolde
 
 std::string SizeText(const std::filesystem::path& file) {
   char text[32];
-  const double size = static_cast<double>(std::filesystem::file_size(file));
+  const auto size = static_cast<double>(std::filesystem::file_size(file));
   if (size >= 1e6) {
     std::snprintf(text, sizeof text, "%.1f MB", size / 1e6);
   } else {

@@ -33,7 +33,7 @@ using quarvell::bench::LineEnding;
 
 constexpr std::uintmax_t kLargeSize = 100'000'000;
 constexpr std::uintmax_t kRealisticSize = 370'000;
-constexpr long kLargeRssLimitKiB = 8 * 1024;
+constexpr long kLargeRssLimitKiB = 8L * 1024;
 constexpr std::size_t kLargeRepetitions = 21;
 constexpr std::size_t kSmallRepetitions = 51;
 
