@@ -42,6 +42,9 @@ done
 # Findings in the project's own headers count too, not those in Qt's or in
 # the headers generated into the build folder.
 root_pattern=$(sed 's/[][\.^$*+?(){}|]/\\&/g' <<<"$root")
+# clang-tidy counts the warnings it suppressed in system headers on every
+# file; only its findings are worth showing.
 printf '%s\n' "${tidy[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy-14 -p "$build" --quiet \
-  --warnings-as-errors='*' --header-filter="^$root_pattern/(engine|cli|ui|tests|bench|fuzz)/"
+  --warnings-as-errors='*' --header-filter="^$root_pattern/(engine|cli|ui|tests|bench|fuzz)/" 2>&1 |
+  { grep -v '^[0-9]* warnings\? generated\.$' || true; }
 echo "clang-tidy: ${#tidy[@]} files without findings"
