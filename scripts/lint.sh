@@ -6,17 +6,8 @@
 # Usage: scripts/lint.sh BUILD_DIR
 set -euo pipefail
 
-if [[ $# -ne 1 ]]; then
-  echo "usage: $0 BUILD_DIR" >&2
-  exit 2
-fi
-root=$(cd "$(dirname "$0")/.." && pwd)
-mkdir -p "$1"
-build=$(cd "$1" && pwd)
+source "$(dirname "$0")/common.sh"
 cd "$root"
-# clang 14, by its versioned name where another clang is the default.
-cxx=clang++
-command -v clang++-14 >/dev/null && cxx=clang++-14
 
 mapfile -t sources < <(git ls-files -- engine cli ui tests bench fuzz | grep -E '\.(cc|cpp|h)$')
 clang-format-14 --dry-run --Werror "${sources[@]}"

@@ -7,17 +7,8 @@
 #   QUARVELL_FUZZ_SECONDS  how long to fuzz (default 60)
 set -euo pipefail
 
-if [[ $# -ne 1 ]]; then
-  echo "usage: $0 BUILD_DIR" >&2
-  exit 2
-fi
-root=$(cd "$(dirname "$0")/.." && pwd)
-mkdir -p "$1"
-build=$(cd "$1" && pwd)
+source "$(dirname "$0")/common.sh"
 fuzz_seconds=${QUARVELL_FUZZ_SECONDS:-60}
-# clang 14, by its versioned name where another clang is the default.
-cxx=clang++
-command -v clang++-14 >/dev/null && cxx=clang++-14
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
