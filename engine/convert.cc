@@ -72,6 +72,7 @@ constexpr int kDataColumn = 9;
 constexpr int kGroupColumns = 8;  // four data bytes: low, middle, high, filler
 // The toolchain's records hold 16 bytes; these are placed without a loop.
 constexpr std::int32_t kGroupsOfUsualRecord = 4;
+constexpr std::size_t kColumnsReadByGroup = 6;  // a group's low, middle and high byte
 
 // Sums in 32 bits with wrap-around, as the image arithmetic is defined.
 std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
@@ -89,9 +90,9 @@ std::int32_t ExtendedLinearAddress() {
 
 // The groups whose six columns read (c to c + 5) all lie before the line's end.
 std::int32_t GroupsInLine(std::size_t lineLength) {
-  constexpr std::size_t kColumnsRead = 6;
-  if (lineLength < kDataColumn + kColumnsRead) return 0;
-  return static_cast<std::int32_t>((lineLength - kDataColumn - kColumnsRead) / kGroupColumns + 1);
+  if (lineLength < kDataColumn + kColumnsReadByGroup) return 0;
+  return static_cast<std::int32_t>(
+      (lineLength - kDataColumn - kColumnsReadByGroup) / kGroupColumns + 1);
 }
 
 // The word at image offset at: its high, middle and low byte are the third,
@@ -102,31 +103,41 @@ void PlaceWord(ProgramImage& image, std::size_t at, int column) {
   image.bytes[at + 2] = static_cast<std::uint8_t>(HexValueAt(column));
 }
 
+// A line at least this long holds every column the four groups read.
+constexpr std::size_t kUsualRecordColumns =
+    kDataColumn + (kGroupsOfUsualRecord - 1) * kGroupColumns + kColumnsReadByGroup;
+
+// Places the toolchain's record of four groups, which needs none of the
+// arithmetic on its count. Returns false when it does not fit the image.
+bool PlaceUsualDataRecord(ProgramImage& image, std::int32_t address) {
+  constexpr std::int32_t kPackedLength = 3 * kGroupsOfUsualRecord;
+  const std::int32_t start = address / 4 * 3;
+  if (start < 0 || start + kPackedLength > ImageCapacity) return false;
+  const auto at = static_cast<std::size_t>(start);
+  PlaceWord(image, at, kDataColumn);
+  PlaceWord(image, at + 3, kDataColumn + kGroupColumns);
+  PlaceWord(image, at + 6, kDataColumn + 2 * kGroupColumns);
+  PlaceWord(image, at + 9, kDataColumn + 3 * kGroupColumns);
+  image.ImageLength = std::max(image.ImageLength, start + kPackedLength);
+  return true;
+}
+
 // Places a data record's program words, three bytes each, high byte first.
 // Returns false when the record does not fit the image and was dropped.
 bool PlaceDataRecord(ProgramImage& image, std::size_t lineLength, std::int32_t address) {
   const std::int32_t count = HexByteAt(1);
-  // The toolchain's record, on a line that holds all of it, needs none of the
-  // arithmetic on its count.
-  const bool usual =
-      count == 4 * kGroupsOfUsualRecord && GroupsInLine(lineLength) >= kGroupsOfUsualRecord;
-  const std::int32_t packedLength = usual ? 3 * kGroupsOfUsualRecord : std::max(count * 3 / 4, 0);
+  if (count == 4 * kGroupsOfUsualRecord && lineLength >= kUsualRecordColumns) {
+    return PlaceUsualDataRecord(image, address);
+  }
+  const std::int32_t packedLength = std::max(count * 3 / 4, 0);
   const std::int32_t start = address / 4 * 3;
   if (start < 0 || start + packedLength > ImageCapacity) return false;
 
   // A group is placed only while the line holds every column it reads.
-  const std::int32_t groups =
-      usual ? kGroupsOfUsualRecord : std::min(packedLength / 3, GroupsInLine(lineLength));
+  const std::int32_t groups = std::min(packedLength / 3, GroupsInLine(lineLength));
   const auto at = static_cast<std::size_t>(start);
-  if (groups == kGroupsOfUsualRecord) {
-    PlaceWord(image, at, kDataColumn);
-    PlaceWord(image, at + 3, kDataColumn + kGroupColumns);
-    PlaceWord(image, at + 6, kDataColumn + 2 * kGroupColumns);
-    PlaceWord(image, at + 9, kDataColumn + 3 * kGroupColumns);
-  } else {
-    for (int placed = 0, column = kDataColumn; placed < groups; ++placed, column += kGroupColumns) {
-      PlaceWord(image, at + 3 * static_cast<std::size_t>(placed), column);
-    }
+  for (int placed = 0, column = kDataColumn; placed < groups; ++placed, column += kGroupColumns) {
+    PlaceWord(image, at + 3 * static_cast<std::size_t>(placed), column);
   }
   image.ImageLength = std::max(image.ImageLength, start + 3 * groups);
   return true;

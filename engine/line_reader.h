@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -54,7 +55,7 @@ class LineReader {
   static constexpr char kLf = 0x0A;
   // Characters NextStop looks at in one step; the block has this much room
   // behind it, for the step that starts just before its end.
-  static constexpr std::size_t kScanWidth = 32;
+  static constexpr std::size_t kScanWidth = 64;
 
   bool Refill();
 
@@ -77,24 +78,35 @@ class LineReader {
   }
 
 #if defined(__SSE2__)
-  // A bit for each of the sixteen characters at chars whose code is 0x0D or
-  // less: CR, LF and NUL among them, and in hex files rarely anything else.
-  static unsigned LowControlMask(const char* chars) {
+  // A bit for each of the sixteen characters at chars whose code, taken as
+  // signed, is above 0x0D. SSE2 compares bytes only as signed, in one
+  // instruction where an unsigned test takes two.
+  static unsigned AboveControlMask(const char* chars) {
     const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(loaded, _mm_set1_epi8(0x0D)), loaded);
-    return static_cast<unsigned>(_mm_movemask_epi8(low));
+    const __m128i above = _mm_cmpgt_epi8(loaded, _mm_set1_epi8(kCr));
+    return static_cast<unsigned>(_mm_movemask_epi8(above));
+  }
+
+  // A bit for each of the kScanWidth characters at chars that is not above
+  // 0x0D: CR, LF and NUL among them, and in hex files rarely anything else
+  // (codes from 0x80 on, taken as signed, are below).
+  static std::uint64_t LowControlMask(const char* chars) {
+    static_assert(kScanWidth == 64, "a bit of the mask for each character");
+    std::uint64_t above = 0;
+    for (std::size_t at = 0; at < kScanWidth; at += 16) {
+      above |= std::uint64_t{AboveControlMask(chars + at)} << at;
+    }
+    return ~above;
   }
 
   // The position of the first CR, LF or NUL among the kMaxLineLength + 1
   // characters at pos_, or the end of those characters, at most end_. Looks at
-  // 32 characters a step for all three at once: a memchr call for each costs
-  // more than all the rest of a line's reading.
+  // 64 characters a step, a whole record line, for all three at once: a
+  // memchr call for each costs more than all the rest of a line's reading.
   std::size_t NextStop() const {
     const std::size_t limit = std::min(end_, pos_ + kMaxLineLength + 1);
     for (std::size_t at = pos_; at < limit; at += kScanWidth) {
-      const char* chars = block_.get() + at;
-      for (unsigned mask = LowControlMask(chars) | LowControlMask(chars + 16) << 16; mask != 0;
-           mask &= mask - 1) {
+      for (std::uint64_t mask = LowControlMask(block_.get() + at); mask != 0; mask &= mask - 1) {
         const std::size_t stop = at + static_cast<std::size_t>(std::countr_zero(mask));
         if (stop >= limit) return limit;
         const char c = block_[stop];
