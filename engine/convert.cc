@@ -57,11 +57,9 @@ constexpr HexValueTable MakeHexValueTable() {
 // entries, and those fill it at start-up instead.
 const HexValueTable kHexValues = MakeHexValueTable();
 
-std::int32_t HexValueAt(int column) { return kHexValues[PairAt(column)]; }
-
 }  // namespace
 
-std::int32_t HexByteAt(int column) { return HexValueAt(column); }
+std::int32_t HexByteAt(int column) { return kHexValues[PairAt(column)]; }
 
 namespace {
 
@@ -98,9 +96,9 @@ std::int32_t GroupsInLine(std::size_t lineLength) {
 // The word at image offset at: its high, middle and low byte are the third,
 // second and first byte of the group at column. By index, as LineBuffer is.
 void PlaceWord(ProgramImage& image, std::size_t at, int column) {
-  image.bytes[at] = static_cast<std::uint8_t>(HexValueAt(column + 4));
-  image.bytes[at + 1] = static_cast<std::uint8_t>(HexValueAt(column + 2));
-  image.bytes[at + 2] = static_cast<std::uint8_t>(HexValueAt(column));
+  image.bytes[at] = static_cast<std::uint8_t>(HexByteAt(column + 4));
+  image.bytes[at + 1] = static_cast<std::uint8_t>(HexByteAt(column + 2));
+  image.bytes[at + 2] = static_cast<std::uint8_t>(HexByteAt(column));
 }
 
 // A line at least this long holds every column the four groups read.
@@ -146,12 +144,10 @@ bool PlaceDataRecord(ProgramImage& image, std::size_t lineLength, std::int32_t a
 void ReadHexRecords(InputFile& input, ProgramImage& image, ConversionReport* report) {
   LineReader reader(input);
   std::int32_t UpperAddress = 0;
-  std::int64_t lineNumber = 0;  // counted here too, so a plain conversion needs no report
   while (!reader.AtEnd()) {
     bool cut = false;
     const std::size_t length = reader.ReadLine(LineBuffer, cut);
-    ++lineNumber;
-    if (report) CheckRecordLine(LineBuffer, length, cut, lineNumber, *report);
+    if (report) CheckRecordLine(LineBuffer, length, cut, *report);
     if (length <= 10 || LineBuffer[0] != ':') {
       if (report) ++report->linesSkipped;
       continue;

@@ -71,9 +71,8 @@ void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumb
 
 }  // namespace
 
-void CheckRecordLine(const char* line, std::size_t length, bool cut, std::int64_t lineNumber,
-                     ConversionReport& report) {
-  ++report.linesRead;
+void CheckRecordLine(const char* line, std::size_t length, bool cut, ConversionReport& report) {
+  const std::int64_t lineNumber = ++report.linesRead;
   if (length == 0 || line[0] != ':') return;
   if (length < kMinRecordLength) {
     AddProblem(report, lineNumber, "record too short: " + std::to_string(length) + " characters");

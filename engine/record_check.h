@@ -10,8 +10,7 @@ namespace quarvell {
 // Checks one input line as a strict reader of the format would and counts
 // what it finds into report. line holds length characters; cut tells that the
 // line was longer than kept.
-void CheckRecordLine(const char* line, std::size_t length, bool cut, std::int64_t lineNumber,
-                     ConversionReport& report);
+void CheckRecordLine(const char* line, std::size_t length, bool cut, ConversionReport& report);
 
 void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report);
 
