@@ -119,11 +119,13 @@ void PrintExplanation() {
 
 void RegisterBenchmarks(const GeneratedFiles& files, const fs::path& folder) {
   using quarvell::bench::RegisterConvertBenchmark;
+  using quarvell::bench::RegisterOneThreadReadBenchmark;
   const fs::path output = folder / "in-process.bin";
   RegisterConvertBenchmark("ConvertHexFile/370KB_CRLF", files.realisticCrLf, output, false);
   RegisterConvertBenchmark("ConvertHexFile/370KB_LF", files.realisticLf, output, false);
   RegisterConvertBenchmark("ConvertHexFile/370KB_CRLF_encoded", files.realisticCrLf, output, true);
   RegisterConvertBenchmark("ConvertHexFile/100MB_CRLF", files.largeCrLf, output, false);
+  RegisterOneThreadReadBenchmark("ReadHexRecords/100MB_CRLF_one_thread", files.largeCrLf);
 }
 
 int Run(int argc, char** argv) {

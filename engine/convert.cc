@@ -4,10 +4,12 @@
 #include <array>
 #include <bit>
 #include <memory>
+#include <optional>
 
 #include "line_reader.h"
 #include "quarvell/file.h"
 #include "quarvell/image.h"
+#include "read_records.h"
 #include "record_check.h"
 
 namespace quarvell {
@@ -71,6 +73,7 @@ constexpr int kGroupColumns = 8;  // four data bytes: low, middle, high, filler
 // The toolchain's records hold 16 bytes; these are placed without a loop.
 constexpr std::int32_t kGroupsOfUsualRecord = 4;
 constexpr std::size_t kColumnsReadByGroup = 6;  // a group's low, middle and high byte
+constexpr std::size_t kColumnsReadByAddressRecord = 13;  // its value is at columns 9 to 12
 
 // Sums in 32 bits with wrap-around, as the image arithmetic is defined.
 std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
@@ -93,12 +96,15 @@ std::int32_t GroupsInLine(std::size_t lineLength) {
       (lineLength - kDataColumn - kColumnsReadByGroup) / kGroupColumns + 1);
 }
 
-// The word at image offset at: its high, middle and low byte are the third,
-// second and first byte of the group at column. By index, as LineBuffer is.
-void PlaceWord(ProgramImage& image, std::size_t at, int column) {
-  image.bytes[at] = static_cast<std::uint8_t>(HexByteAt(column + 4));
-  image.bytes[at + 1] = static_cast<std::uint8_t>(HexByteAt(column + 2));
-  image.bytes[at + 2] = static_cast<std::uint8_t>(HexByteAt(column));
+// The program word at image offset 3 * word: its high, middle and low byte
+// are the third, second and first byte of the group at column. By index, as
+// LineBuffer is.
+void PlaceWord(MarkedImage& image, std::size_t word, int column) {
+  const std::size_t at = 3 * word;
+  image.image.bytes[at] = static_cast<std::uint8_t>(HexByteAt(column + 4));
+  image.image.bytes[at + 1] = static_cast<std::uint8_t>(HexByteAt(column + 2));
+  image.image.bytes[at + 2] = static_cast<std::uint8_t>(HexByteAt(column));
+  image.placed[word] = true;
 }
 
 // A line at least this long holds every column the four groups read.
@@ -107,22 +113,22 @@ constexpr std::size_t kUsualRecordColumns =
 
 // Places the toolchain's record of four groups, which needs none of the
 // arithmetic on its count. Returns false when it does not fit the image.
-bool PlaceUsualDataRecord(ProgramImage& image, std::int32_t address) {
+bool PlaceUsualDataRecord(MarkedImage& image, std::int32_t address) {
   constexpr std::int32_t kPackedLength = 3 * kGroupsOfUsualRecord;
   const std::int32_t start = address / 4 * 3;
   if (start < 0 || start + kPackedLength > ImageCapacity) return false;
-  const auto at = static_cast<std::size_t>(start);
-  PlaceWord(image, at, kDataColumn);
-  PlaceWord(image, at + 3, kDataColumn + kGroupColumns);
-  PlaceWord(image, at + 6, kDataColumn + 2 * kGroupColumns);
-  PlaceWord(image, at + 9, kDataColumn + 3 * kGroupColumns);
-  image.ImageLength = std::max(image.ImageLength, start + kPackedLength);
+  const auto word = static_cast<std::size_t>(start / 3);
+  PlaceWord(image, word, kDataColumn);
+  PlaceWord(image, word + 1, kDataColumn + kGroupColumns);
+  PlaceWord(image, word + 2, kDataColumn + 2 * kGroupColumns);
+  PlaceWord(image, word + 3, kDataColumn + 3 * kGroupColumns);
+  image.image.ImageLength = std::max(image.image.ImageLength, start + kPackedLength);
   return true;
 }
 
 // Places a data record's program words, three bytes each, high byte first.
 // Returns false when the record does not fit the image and was dropped.
-bool PlaceDataRecord(ProgramImage& image, std::size_t lineLength, std::int32_t address) {
+bool PlaceDataRecord(MarkedImage& image, std::size_t lineLength, std::int32_t address) {
   const std::int32_t count = HexByteAt(1);
   if (count == 4 * kGroupsOfUsualRecord && lineLength >= kUsualRecordColumns) {
     return PlaceUsualDataRecord(image, address);
@@ -133,18 +139,25 @@ bool PlaceDataRecord(ProgramImage& image, std::size_t lineLength, std::int32_t a
 
   // A group is placed only while the line holds every column it reads.
   const std::int32_t groups = std::min(packedLength / 3, GroupsInLine(lineLength));
-  const auto at = static_cast<std::size_t>(start);
+  const auto word = static_cast<std::size_t>(start / 3);
   for (int placed = 0, column = kDataColumn; placed < groups; ++placed, column += kGroupColumns) {
-    PlaceWord(image, at + 3 * static_cast<std::size_t>(placed), column);
+    PlaceWord(image, word + static_cast<std::size_t>(placed), column);
   }
-  image.ImageLength = std::max(image.ImageLength, start + 3 * groups);
+  image.image.ImageLength = std::max(image.image.ImageLength, start + 3 * groups);
   return true;
 }
 
-void ReadHexRecords(InputFile& input, ProgramImage& image, ConversionReport* report) {
-  LineReader reader(input);
-  std::int32_t UpperAddress = 0;
-  while (!reader.AtEnd()) {
+}  // namespace
+
+PartEnd ReadPart(LineReader& reader, std::uint64_t limit, MarkedImage& image,
+                 std::int32_t& UpperAddress, ConversionReport* report) {
+  PartEnd end;
+  for (;;) {
+    if (reader.AtEnd()) {
+      end.endOfInput = true;
+      break;
+    }
+    if (reader.Position() >= limit) break;
     bool cut = false;
     const std::size_t length = reader.ReadLine(LineBuffer, cut);
     if (report) CheckRecordLine(LineBuffer, length, cut, *report);
@@ -154,41 +167,56 @@ void ReadHexRecords(InputFile& input, ProgramImage& image, ConversionReport* rep
     }
     const std::int32_t type = HexByteAt(7);
     if (type == kDataRecord) {
+      end.usedStartingUpperAddress |= !end.sawAddressRecord;
       const std::int32_t address = RecordAddress(UpperAddress);
       const bool placed = PlaceDataRecord(image, length, address);
       if (report) CountDataRecord(placed, address, *report);
     } else if (type == kEndOfFileRecord) {
       if (report) report->endOfFileRecord = true;
+      end.endOfInput = true;
       break;
     } else if (type == kExtendedLinearAddressRecord) {
+      end.readEarlierColumns |= reader.ColumnsWritten() < kColumnsReadByAddressRecord;
+      end.sawAddressRecord = true;
       UpperAddress = ExtendedLinearAddress();
     } else if (report) {
       ++report->otherRecords;
     }
   }
-  if (report) FinishReport(image.ImageLength, *report);
+  end.columnsWritten = reader.ColumnsWritten();
+  return end;
 }
 
-}  // namespace
+std::optional<std::uint64_t> FindAddressRecord(LineReader& reader, std::uint64_t limit) {
+  while (!reader.AtEnd() && reader.Position() < limit) {
+    const std::uint64_t lineStart = reader.Position();
+    bool cut = false;
+    const std::size_t length = reader.ReadLine(LineBuffer, cut);
+    if (length > 10 && LineBuffer[0] == ':' && HexByteAt(7) == kExtendedLinearAddressRecord) {
+      return lineStart;
+    }
+  }
+  return std::nullopt;
+}
 
 void ConvertHexFile(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
                     bool encode, ConversionReport* report) {
   InputFile input(inputPath);
   OutputFile output(outputPath, input);
-  const auto image = std::make_unique<ProgramImage>();
+  const auto image = std::make_unique<MarkedImage>();
   if (report) *report = {};
-  ReadHexRecords(input, *image, report);
-  if (encode) EncodeImage(image->used());
-  WriteImageFile(output, image->used());
+  ReadHexRecords(input, *image, report, PartStarts(input.SeekableSize()));
+  if (encode) EncodeImage(image->image.used());
+  WriteImageFile(output, image->image.used());
   input.Close();
   output.Close();
 }
 
 ConversionReport ScanHexFile(const std::filesystem::path& inputPath) {
   InputFile input(inputPath);
-  const auto image = std::make_unique<ProgramImage>();
+  const auto image = std::make_unique<MarkedImage>();
   ConversionReport report;
-  ReadHexRecords(input, *image, &report);
+  ReadHexRecords(input, *image, &report, PartStarts(input.SeekableSize()));
   input.Close();
   return report;
 }

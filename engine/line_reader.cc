@@ -9,14 +9,19 @@ constexpr char kEndOfFileMark = 0x1A;
 
 // Value-initialised, so that the scan's loads behind the data read defined
 // bytes.
-LineReader::LineReader(InputFile& file)
-    : file_(file), block_(new (kBlockAlignment) char[kBlockSize + kScanWidth]()) {}
+LineReader::LineReader(InputFile& file, bool positional, std::uint64_t offset)
+    : file_(file),
+      positional_(positional),
+      block_(new (kBlockAlignment) char[kBlockSize + kScanWidth]()),
+      blockOffset_(offset) {}
 
 bool LineReader::Refill() {
+  blockOffset_ += end_;
   pos_ = end_ = 0;
   nextCr_ = nextLf_ = 0;
   if (exhausted_) return false;
-  end_ = file_.Read(block_.get(), kBlockSize);
+  end_ = positional_ ? file_.ReadAt(block_.get(), kBlockSize, blockOffset_)
+                     : file_.Read(block_.get(), kBlockSize);
   if (const void* mark = std::memchr(block_.get(), kEndOfFileMark, end_)) {
     end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - block_.get());
     exhausted_ = true;
@@ -36,6 +41,7 @@ std::size_t LineReader::ReadLineAcrossBlocks(char* buffer, bool& cut) {
     if (pos_ < end_) break;  // at the line end, or the line is full
   }
   buffer[stored] = '\0';
+  columnsWritten_ = std::max(columnsWritten_, stored + 1);
   cut = SkipPastLineEnd();
   return std::strlen(buffer);  // a NUL read from the input ends the line too
 }

@@ -28,9 +28,23 @@ class LineReader {
   // Large enough that reading costs little per line.
   static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
 
-  explicit LineReader(InputFile& file);
+  // Reads the file from where it stands on; Position() counts from there.
+  explicit LineReader(InputFile& file) : LineReader(file, false, 0) {}
+  // Reads the file from offset on, with InputFile::ReadAt.
+  LineReader(InputFile& file, std::uint64_t offset) : LineReader(file, true, offset) {}
 
   bool AtEnd() { return pos_ == end_ && !Refill(); }
+
+  // The offset in the file of the next character to read.
+  std::uint64_t Position() const { return blockOffset_ + pos_; }
+
+  // The most columns of the buffer that one ReadLine has stored so far, its
+  // NUL included: the columns that the lines read so far have written.
+  std::size_t ColumnsWritten() const { return columnsWritten_; }
+
+  // Skips the rest of the current line and its line end. Returns whether any
+  // characters came before the line end.
+  bool SkipPastLineEnd();
 
   // Stores the next line and a NUL into buffer, leaving whatever follows the
   // NUL as it was. Returns the line's length: the characters before the first
@@ -44,6 +58,7 @@ class LineReader {
     }
     CopyShortLine(buffer, block_.get() + pos_, length);
     buffer[length] = '\0';
+    columnsWritten_ = std::max(columnsWritten_, length + 1);
     pos_ = stop + 1;
     if (block_[stop] == kCr) SkipLineFeedAfterCr();
     cut = false;
@@ -56,6 +71,8 @@ class LineReader {
   // Characters NextStop looks at in one step; the block has this much room
   // behind it, for the step that starts just before its end.
   static constexpr std::size_t kScanWidth = 64;
+
+  LineReader(InputFile& file, bool positional, std::uint64_t offset);
 
   bool Refill();
 
@@ -146,8 +163,6 @@ class LineReader {
   // For a line that is longer than kept, runs past the block's end or holds a
   // NUL.
   std::size_t ReadLineAcrossBlocks(char* buffer, bool& cut);
-  // Returns whether any characters came before the line end.
-  bool SkipPastLineEnd();
 
   // The block starts a page: the system copied a file five times slower into
   // a block 16 bytes past a page boundary, where a large new[] puts it.
@@ -157,9 +172,12 @@ class LineReader {
   };
 
   InputFile& file_;
+  bool positional_;  // reads with ReadAt
   std::unique_ptr<char[], BlockDelete> block_;
+  std::uint64_t blockOffset_;  // the file offset of the block's first character
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::size_t columnsWritten_ = 0;
   bool exhausted_ = false;  // the file's end or 0x1A was reached
   // Positions, plus one, of the next CR and LF at or after pos_, or 0 when not
   // known, so that finding line ends stays linear however long the lines are.

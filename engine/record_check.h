@@ -14,6 +14,9 @@ void CheckRecordLine(const char* line, std::size_t length, bool cut, ConversionR
 
 void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report);
 
+// Adds what a later part of the input found, whose lines it counted from 1.
+void AppendReport(ConversionReport& report, const ConversionReport& part);
+
 void FinishReport(std::int32_t imageLength, ConversionReport& report);
 
 }  // namespace quarvell

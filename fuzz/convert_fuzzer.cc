@@ -11,13 +11,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "line_reader.h"
 #include "quarvell/convert.h"
+#include "quarvell/file.h"
 #include "quarvell/image.h"
+#include "read_records.h"
 
 namespace {
 
@@ -118,6 +121,35 @@ std::string PaddedToBlockBoundary(std::string_view input) {
   return padded;
 }
 
+// Where to divide the input in three parts (two when the second division
+// would fall at its end): where its first two bytes say.
+std::vector<std::uint64_t> Division(std::string_view input) {
+  const std::uint64_t size = input.size();
+  const auto at = [&](std::size_t index, std::uint64_t from) {
+    return from + 1 + static_cast<unsigned char>(input[index]) * (size - from - 1) / 256;
+  };
+  const std::uint64_t first = at(0, 0);
+  const std::uint64_t second = at(1, first);
+  if (second >= size) return {0, first};
+  return {0, first, second};
+}
+
+// Reading in parts on several threads, as large files are, leaves the image,
+// the line buffer and the report that reading line by line does.
+void RequireSameInParts(std::string_view input, const ImageFile& plain,
+                        const quarvell::ConversionReport& report, std::string_view lineBuffer) {
+  if (input.size() < 2) return;
+  ResetLineBuffer();
+  quarvell::InputFile file(Dir() / "input.hex");
+  const auto image = std::make_unique<quarvell::MarkedImage>();
+  quarvell::ConversionReport partsReport;
+  quarvell::ReadHexRecords(file, *image, &partsReport, Division(input));
+  Require(std::string_view(quarvell::LineBuffer, quarvell::LineBufferSize) == lineBuffer);
+  Require(partsReport == report);
+  Require(static_cast<std::uint32_t>(image->image.ImageLength) == plain.header);
+  Require(std::equal(plain.image.begin(), plain.image.end(), image->image.bytes.begin()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -136,6 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const quarvell::ConversionReport report = quarvell::ScanHexFile(Dir() / "input.hex");
   Require(report.imageLength == static_cast<std::int32_t>(plain.header));
   RequireConsistentCounts(report);
+  RequireSameInParts(input, plain, report,
+                     std::string(quarvell::LineBuffer, quarvell::LineBufferSize));
 
   if (input.size() < quarvell::LineReader::kBlockSize) {  // longer ones cross it anyway
     WriteFile(Dir() / "padded.hex", PaddedToBlockBoundary(input));

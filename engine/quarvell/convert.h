@@ -24,6 +24,8 @@ struct ConversionReport {
   struct Problem {
     std::int64_t line;  // 1-based
     std::string text;
+
+    bool operator==(const Problem&) const = default;
   };
   static constexpr std::size_t kMaxDroppedAddresses = 5;
   static constexpr std::size_t kMaxProblems = 50;
@@ -44,6 +46,8 @@ struct ConversionReport {
   // end-of-file record. Holds the first kMaxProblems; problemCount all.
   std::vector<Problem> problems;
   std::int64_t problemCount = 0;
+
+  bool operator==(const ConversionReport&) const = default;
 };
 
 // Converts the hex file at inputPath into the image file at outputPath,
