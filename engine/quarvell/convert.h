@@ -53,6 +53,8 @@ struct ConversionReport {
 // Converts the hex file at inputPath into the image file at outputPath,
 // encoded when encode is set. Raises IoError on any file failure, after
 // closing the files and deleting the partial output. Fills report when given.
+// A large regular file is read in parts on several threads, with the same
+// image, report and LineBuffer as reading it line by line.
 void ConvertHexFile(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
                     bool encode, ConversionReport* report = nullptr);
 
