@@ -147,6 +147,9 @@ bool PlaceDataRecord(MarkedImage& image, std::size_t lineLength, std::int32_t ad
   return true;
 }
 
+// Shorter lines, and lines without the record mark, are skipped.
+bool IsRecordLine(std::size_t length) { return length > 10 && LineBuffer[0] == ':'; }
+
 }  // namespace
 
 PartEnd ReadPart(LineReader& reader, std::uint64_t limit, MarkedImage& image,
@@ -161,7 +164,7 @@ PartEnd ReadPart(LineReader& reader, std::uint64_t limit, MarkedImage& image,
     bool cut = false;
     const std::size_t length = reader.ReadLine(LineBuffer, cut);
     if (report) CheckRecordLine(LineBuffer, length, cut, *report);
-    if (length <= 10 || LineBuffer[0] != ':') {
+    if (!IsRecordLine(length)) {
       if (report) ++report->linesSkipped;
       continue;
     }
@@ -192,7 +195,7 @@ std::optional<std::uint64_t> FindAddressRecord(LineReader& reader, std::uint64_t
     const std::uint64_t lineStart = reader.Position();
     bool cut = false;
     const std::size_t length = reader.ReadLine(LineBuffer, cut);
-    if (length > 10 && LineBuffer[0] == ':' && HexByteAt(7) == kExtendedLinearAddressRecord) {
+    if (IsRecordLine(length) && HexByteAt(7) == kExtendedLinearAddressRecord) {
       return lineStart;
     }
   }
