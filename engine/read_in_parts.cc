@@ -50,13 +50,18 @@ PartEnd ReadPartFrom(InputFile& input, std::uint64_t start, std::uint64_t limit,
   return ReadPart(reader, limit, image, UpperAddress, report);
 }
 
+std::optional<std::uint64_t> FirstAddressRecord(InputFile& input, std::uint64_t start,
+                                                std::uint64_t limit) {
+  LineReader reader = ReaderFrom(input, start);
+  return FindAddressRecord(reader, limit);
+}
+
 // A failure is left to reading the part in its turn, which raises it only if
 // reading line by line would reach it.
 void ReadAhead(InputFile& input, std::uint64_t start, std::uint64_t limit, bool counting,
                PartAhead& part) {
   try {
-    LineReader scan = ReaderFrom(input, start);
-    part.from = FindAddressRecord(scan, limit).value_or(start);
+    part.from = FirstAddressRecord(input, start, limit).value_or(start);
     part.image = std::make_unique<MarkedImage>();
     part.end = ReadPartFrom(input, part.from, limit, *part.image, part.UpperAddress,
                             counting ? &part.report : nullptr);
