@@ -11,6 +11,7 @@ namespace quarvell {
 namespace {
 
 using testing::ConvertText;
+using testing::ExtendedAddress;
 using testing::ImageWith;
 using testing::kEndOfFile;
 using testing::Record;
@@ -23,10 +24,6 @@ Bytes WithHeader(const Bytes& image) {
                 static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
   file.insert(file.end(), image.begin(), image.end());
   return file;
-}
-
-std::string ExtendedAddress(unsigned upper) {
-  return Record(0, 4, {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)});
 }
 
 const Bytes kSixteen = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,

@@ -16,6 +16,7 @@
 namespace quarvell {
 namespace {
 
+using testing::ExtendedAddress;
 using testing::kEndOfFile;
 using testing::Record;
 using testing::TempDir;
@@ -113,11 +114,6 @@ std::string Words(unsigned address, unsigned first, const std::string& lineEnd =
   return Record(address, 0, data, lineEnd);
 }
 
-std::string Upper(unsigned upper, const std::string& lineEnd = "\r\n") {
-  return Record(0, 4, {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)},
-                lineEnd);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadInParts,
     ::testing::Values(
@@ -125,9 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
         // governs records that a part reads before its own address record; a
         // record past the image is dropped; nothing counts after the end.
         PartsCase{"ToolchainShape",
-                  Upper(0) + Words(0x0000, 0x10) + Words(0x0010, 0x20) + Upper(1) +
-                      Words(0x0000, 0x30) + Words(0x0010, 0x40) + Words(0x0020, 0x50) + Upper(0) +
-                      Words(0x0010, 0x60) + Record(0x0004, 0, {1, 2, 3, 0}) + Upper(0x01F0) +
+                  ExtendedAddress(0) + Words(0x0000, 0x10) + Words(0x0010, 0x20) +
+                      ExtendedAddress(1) + Words(0x0000, 0x30) + Words(0x0010, 0x40) +
+                      Words(0x0020, 0x50) + ExtendedAddress(0) + Words(0x0010, 0x60) +
+                      Record(0x0004, 0, {1, 2, 3, 0}) + ExtendedAddress(0x01F0) +
                       Record(0x0000, 0, {0xAA, 0xBB, 0xCC, 0}) + kEndOfFile + Words(0x0030, 0x70)},
         // Every line end, empty lines, a NUL, a line cut at 100 characters,
         // address records of eleven characters that decode a column an earlier
@@ -136,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   Words(0x0010, 0x20, "\r") + "\r\r\n\n" + Words(0x0020, 0x30, "") +
                                   std::string(70, '0') + "\r\n" + ":000000050001\r\n:0200000403\r" +
                                   Words(0x0000, 0x40, "\r\n") + std::string(":10004000") + '\0' +
-                                  "112233445566778899\n" + Upper(0, "\r\r") +
+                                  "112233445566778899\n" + ExtendedAddress(0, "\r\r") +
                                   Words(0x0050, 0x50, "\n") + "\x1a" + Words(0x0060, 0x60)},
         // What a strict reading reports, with the lines it names, and no end
         // of file record.
@@ -153,7 +150,7 @@ TEST(ReadInPartsByDefault, LargeFile) {
   for (unsigned line = 0; line < 1000; ++line) lines += Words(16 * (line * 7 % 4096), line);
   std::string hex;
   for (unsigned block = 0; hex.size() < (std::size_t{9} << 20); ++block)
-    hex += Upper(block % 3 == 0 ? 1 : 0) + lines;
+    hex += ExtendedAddress(block % 3 == 0 ? 1 : 0) + lines;
   hex += kEndOfFile;
   const TempDir dir;
   WriteFile(dir / "in.hex", hex);

@@ -95,4 +95,9 @@ std::string Record(unsigned address, unsigned type, const std::vector<std::uint8
   return line + lineEnd;
 }
 
+std::string ExtendedAddress(unsigned upper, const std::string& lineEnd) {
+  return Record(0, 4, {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)},
+                lineEnd);
+}
+
 }  // namespace quarvell::testing

@@ -42,6 +42,8 @@ std::vector<std::uint8_t> ImageWith(std::size_t length, std::size_t offset,
 // A record line with its checksum, e.g. Record(0x0000, 0, {0x00, 0x01}).
 std::string Record(unsigned address, unsigned type, const std::vector<std::uint8_t>& data,
                    const std::string& lineEnd = "\r\n");
+// A type-04 record that sets the upper 16 bits of the addresses after it.
+std::string ExtendedAddress(unsigned upper, const std::string& lineEnd = "\r\n");
 inline const std::string kEndOfFile = ":00000001FF\r\n";
 
 }  // namespace quarvell::testing
