@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,8 +22,11 @@ std::uint64_t ReadImageFile(InputFile& input, std::vector<std::uint8_t>& bytes) 
   for (;;) {
     const std::size_t got = input.Read(chunk, sizeof chunk);
     if (got == 0) break;
-    for (std::size_t i = 0; i < got && total + i < kMaxFileSize; ++i)
-      bytes[total + i] = static_cast<std::uint8_t>(chunk[i]);
+    if (total < kMaxFileSize) {
+      const auto kept =
+          static_cast<std::size_t>(std::min<std::uint64_t>(got, kMaxFileSize - total));
+      std::copy_n(chunk, kept, bytes.begin() + static_cast<std::ptrdiff_t>(total));
+    }
     total += got;
   }
   bytes.resize(total < kMaxFileSize ? total : kMaxFileSize);
