@@ -10,13 +10,16 @@
 #include "read_records.h"
 
 namespace quarvell::bench {
+namespace {
 
-void RegisterConvertBenchmark(const std::string& name, const std::filesystem::path& input,
-                              const std::filesystem::path& output, bool encode) {
+// Registers an in-process benchmark of run, which reads input once, reporting
+// the input's bytes per second as MB/s.
+template <typename Run>
+void RegisterInputBenchmark(const std::string& name, const std::filesystem::path& input, Run run) {
   const auto inputBytes = static_cast<double>(std::filesystem::file_size(input));
   benchmark::RegisterBenchmark(name.c_str(),
                                [=](benchmark::State& state) {
-                                 for (auto _ : state) ConvertHexFile(input, output, encode);
+                                 for (auto _ : state) run();
                                  state.counters["MB/s"] = benchmark::Counter(
                                      inputBytes * static_cast<double>(state.iterations()) / 1e6,
                                      benchmark::Counter::kIsRate);
@@ -25,23 +28,21 @@ void RegisterConvertBenchmark(const std::string& name, const std::filesystem::pa
       ->UseRealTime();
 }
 
+}  // namespace
+
+void RegisterConvertBenchmark(const std::string& name, const std::filesystem::path& input,
+                              const std::filesystem::path& output, bool encode) {
+  RegisterInputBenchmark(name, input, [=] { ConvertHexFile(input, output, encode); });
+}
+
 void RegisterOneThreadReadBenchmark(const std::string& name, const std::filesystem::path& input) {
-  const auto inputBytes = static_cast<double>(std::filesystem::file_size(input));
-  benchmark::RegisterBenchmark(name.c_str(),
-                               [=](benchmark::State& state) {
-                                 const std::uint64_t whole[] = {0};
-                                 for (auto _ : state) {
-                                   InputFile file(input);
-                                   const auto image = std::make_unique<MarkedImage>();
-                                   ReadHexRecords(file, *image, nullptr, whole);
-                                   benchmark::DoNotOptimize(image->image.ImageLength);
-                                 }
-                                 state.counters["MB/s"] = benchmark::Counter(
-                                     inputBytes * static_cast<double>(state.iterations()) / 1e6,
-                                     benchmark::Counter::kIsRate);
-                               })
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+  RegisterInputBenchmark(name, input, [=] {
+    const std::uint64_t whole[] = {0};
+    InputFile file(input);
+    const auto image = std::make_unique<MarkedImage>();
+    ReadHexRecords(file, *image, nullptr, whole);
+    benchmark::DoNotOptimize(image->image.ImageLength);
+  });
 }
 
 }  // namespace quarvell::bench
