@@ -18,20 +18,24 @@ struct Row {
 };
 
 Command ReferenceCommand(const Comparison& comparison, const std::filesystem::path& workFolder) {
-  if (comparison.reference == Comparison::Reference::LineCount) {
-    return {"wc", "-l", comparison.input.string()};
+  const std::string input = comparison.input.string();
+  switch (comparison.reference) {
+    case Comparison::Reference::LineCount: return {"wc", "-l", input};
+    case Comparison::Reference::Objcopy:
+      return {"objcopy", "-I", "ihex", "-O", "binary", input, (workFolder / "objcopy.bin").string()};
+    case Comparison::Reference::SrecCat:
+      return {"srec_cat", input, "-Intel", "-o", (workFolder / "srec_cat.bin").string(), "-Binary"};
   }
-  return {"objcopy",
-          "-I",
-          "ihex",
-          "-O",
-          "binary",
-          comparison.input.string(),
-          (workFolder / "objcopy.bin").string()};
+  return {};
 }
 
 const char* ReferenceName(Comparison::Reference reference) {
-  return reference == Comparison::Reference::LineCount ? "wc -l" : "objcopy";
+  switch (reference) {
+    case Comparison::Reference::LineCount: return "wc -l";
+    case Comparison::Reference::Objcopy: return "objcopy";
+    case Comparison::Reference::SrecCat: return "srec_cat";
+  }
+  return "";
 }
 
 Row Measure(const Comparison& comparison, const std::filesystem::path& workFolder) {
@@ -45,9 +49,10 @@ Row Measure(const Comparison& comparison, const std::filesystem::path& workFolde
   row.medianRatio = row.converter.medianSeconds / row.reference.medianSeconds;
   row.minRatio = row.converter.minSeconds / row.reference.minSeconds;
   row.cpuRatio = row.converter.medianCpuSeconds / row.reference.medianCpuSeconds;
-  row.ratioHolds = comparison.ratioMayEqualMax ? row.medianRatio <= comparison.maxRatio
-                                               : row.medianRatio < comparison.maxRatio;
-  row.rssHolds = !comparison.rssLimitKiB || row.converter.peakRssKiB < *comparison.rssLimitKiB;
+  row.ratioHolds = !comparison.maxRatio ||
+                   (comparison.ratioMayEqualMax ? row.medianRatio <= *comparison.maxRatio
+                                                : row.medianRatio < *comparison.maxRatio);
+  row.rssHolds = row.converter.peakRssKiB < comparison.rssLimitKiB;
   return row;
 }
 
@@ -63,17 +68,16 @@ std::string SizeText(const std::filesystem::path& file) {
 }
 
 std::string TargetText(const Comparison& comparison) {
+  if (!comparison.maxRatio) return "-";
   char text[32];
   std::snprintf(text, sizeof text, "%s %.2f", comparison.ratioMayEqualMax ? "<=" : "<",
-                comparison.maxRatio);
+                *comparison.maxRatio);
   return text;
 }
 
 std::string RssTargetText(const Comparison& comparison) {
-  if (!comparison.rssLimitKiB) return "-";
   char text[32];
-  std::snprintf(text, sizeof text, "< %.0f MiB",
-                static_cast<double>(*comparison.rssLimitKiB) / 1024);
+  std::snprintf(text, sizeof text, "< %.0f MiB", static_cast<double>(comparison.rssLimitKiB) / 1024);
   return text;
 }
 

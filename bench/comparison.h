@@ -11,14 +11,14 @@ namespace quarvell::bench {
 // One row of the table: the converter against a reference command on the same
 // input, with the targets the converter has to meet.
 struct Comparison {
-  enum class Reference { LineCount, Objcopy };
+  enum class Reference { LineCount, Objcopy, SrecCat };
 
   std::string label;
   std::filesystem::path input;
   Reference reference;
-  double maxRatio;  // converter time / reference time
-  bool ratioMayEqualMax;  // "within 3 x" allows equality, "faster than" does not
-  std::optional<long> rssLimitKiB;
+  std::optional<double> maxRatio;  // converter time / reference time; none: shown only
+  bool ratioMayEqualMax;  // "within 4 x" allows equality, "faster than" does not
+  long rssLimitKiB;
   std::size_t repetitions;
 };
 

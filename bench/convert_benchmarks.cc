@@ -2,12 +2,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "quarvell/convert.h"
-#include "quarvell/file.h"
-#include "read_records.h"
+#include "quarvell/image.h"
 
 namespace quarvell::bench {
 namespace {
@@ -35,13 +36,13 @@ void RegisterConvertBenchmark(const std::string& name, const std::filesystem::pa
   RegisterInputBenchmark(name, input, [=] { ConvertHexFile(input, output, encode); });
 }
 
-void RegisterOneThreadReadBenchmark(const std::string& name, const std::filesystem::path& input) {
-  RegisterInputBenchmark(name, input, [=] {
-    const std::uint64_t whole[] = {0};
-    InputFile file(input);
-    const auto image = std::make_unique<MarkedImage>();
-    ReadHexRecords(file, *image, nullptr, whole);
-    benchmark::DoNotOptimize(image->image.ImageLength);
+void RegisterReadTextBenchmark(const std::string& name, const std::filesystem::path& input) {
+  std::ifstream file(input, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  RegisterInputBenchmark(name, input, [text] {
+    const auto image = std::make_unique<ProgramImage>();
+    ReadHexText(text, *image);
+    benchmark::DoNotOptimize(image->ImageLength);
   });
 }
 

@@ -10,9 +10,9 @@ namespace quarvell::bench {
 void RegisterConvertBenchmark(const std::string& name, const std::filesystem::path& input,
                               const std::filesystem::path& output, bool encode);
 
-// Registers an in-process benchmark of reading input's records on one thread,
-// as a file too small to divide is read: the speed of the reading itself,
-// which dividing a large file would hide.
-void RegisterOneThreadReadBenchmark(const std::string& name, const std::filesystem::path& input);
+// Registers an in-process benchmark of ReadHexText on input's text, read
+// into memory beforehand: the reading itself, without the system's file
+// reads.
+void RegisterReadTextBenchmark(const std::string& name, const std::filesystem::path& input);
 
 }  // namespace quarvell::bench

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "hex_record.h"
+
 namespace quarvell::bench {
 namespace {
 
@@ -34,18 +36,7 @@ class HexWriter {
   HexWriter& operator=(const HexWriter&) = delete;
 
   void Record(std::uint8_t type, std::uint16_t address, std::span<const std::uint8_t> data) {
-    pending_ += ':';
-    std::uint8_t sum = 0;
-    const auto byte = [&](std::uint8_t value) {
-      AppendHex(value);
-      sum = static_cast<std::uint8_t>(sum + value);
-    };
-    byte(static_cast<std::uint8_t>(data.size()));
-    byte(static_cast<std::uint8_t>(address >> 8));
-    byte(static_cast<std::uint8_t>(address));
-    byte(type);
-    for (const std::uint8_t value : data) byte(value);
-    AppendHex(static_cast<std::uint8_t>(-sum));
+    testing::AppendHexRecord(pending_, address, type, data, testing::HexDigits::Lower);
     EndLine();
   }
 
@@ -71,12 +62,6 @@ class HexWriter {
   }
 
  private:
-  void AppendHex(std::uint8_t value) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    pending_ += kDigits[value >> 4];
-    pending_ += kDigits[value & 0x0F];
-  }
-
   void EndLine() {
     pending_ += lineEnd_;
     if (pending_.size() >= kFlushSize) Flush();

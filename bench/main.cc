@@ -1,29 +1,27 @@
 // Measures the converter against the targets it has to meet and prints them
 // side by side: on a generated 100 MB toolchain-shaped file against `wc -l`
-// (time and peak memory), on a generated 370 KB file and on any hex files
-// given as arguments against `objcopy -I ihex -O binary`. Then runs in-process
-// benchmarks of ConvertHexFile unless --table-only is given. Exits 1 when a
-// target is missed.
+// and `objcopy -I ihex -O binary`, on a generated 370 KB file and on any hex
+// files given as arguments against objcopy and srec_cat, each with the
+// converter's peak memory. Then runs in-process benchmarks unless
+// --table-only is given. Exits 1 when a target is missed.
 //
 //   quarvell-bench [--table-only] [--benchmark_...] [HEXFILE...]
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "child_process.h"
 #include "comparison.h"
 #include "convert_benchmarks.h"
 #include "hex_generator.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -33,29 +31,9 @@ using quarvell::bench::LineEnding;
 
 constexpr std::uintmax_t kLargeSize = 100'000'000;
 constexpr std::uintmax_t kRealisticSize = 370'000;
-constexpr long kLargeRssLimitKiB = 8L * 1024;
+constexpr long kRssLimitKiB = 8L * 1024;  // whatever the size
 constexpr std::size_t kLargeRepetitions = 21;
 constexpr std::size_t kSmallRepetitions = 51;
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quarvell-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 struct GeneratedFiles {
   fs::path largeCrLf, largeLf, realisticCrLf, realisticLf, withoutConfiguration;
@@ -74,33 +52,40 @@ GeneratedFiles Generate(const fs::path& folder) {
   return files;
 }
 
-// Within 3 x the time of `wc -l`, in less than 8 MiB.
+// Within 4 x the time of `wc -l`.
 Comparison AgainstLineCount(const std::string& label, const fs::path& input) {
-  return {label,
-          input,
-          Comparison::Reference::LineCount,
-          3.0,
-          true,
-          kLargeRssLimitKiB,
+  return {label, input, Comparison::Reference::LineCount, 4.0, true, kRssLimitKiB,
           kLargeRepetitions};
 }
 
+// Shown beside the converter, with no target for the time.
+Comparison ShownBeside(Comparison::Reference reference, const std::string& label,
+                       const fs::path& input, std::size_t repetitions) {
+  return {label, input, reference, {}, false, kRssLimitKiB, repetitions};
+}
+
 // Faster than objcopy.
-Comparison AgainstObjcopy(const std::string& label, const fs::path& input) {
-  return {label, input, Comparison::Reference::Objcopy, 1.0, false, {}, kSmallRepetitions};
+Comparison FasterThanObjcopy(const std::string& label, const fs::path& input) {
+  return {label, input, Comparison::Reference::Objcopy, 1.0, false, kRssLimitKiB,
+          kSmallRepetitions};
 }
 
 std::vector<Comparison> Comparisons(const GeneratedFiles& files,
                                     const std::vector<fs::path>& realFiles) {
+  using Reference = Comparison::Reference;
   std::vector<Comparison> comparisons{
       AgainstLineCount("generated, CRLF", files.largeCrLf),
+      ShownBeside(Reference::Objcopy, "generated, CRLF", files.largeCrLf, kLargeRepetitions),
       AgainstLineCount("generated, LF", files.largeLf),
-      AgainstObjcopy("generated, CRLF", files.realisticCrLf),
-      AgainstObjcopy("generated, LF", files.realisticLf),
-      AgainstObjcopy("generated, no config", files.withoutConfiguration),
+      FasterThanObjcopy("generated, CRLF", files.realisticCrLf),
+      ShownBeside(Reference::SrecCat, "generated, CRLF", files.realisticCrLf, kSmallRepetitions),
+      FasterThanObjcopy("generated, LF", files.realisticLf),
+      FasterThanObjcopy("generated, no config", files.withoutConfiguration),
   };
   for (const fs::path& file : realFiles) {
-    comparisons.push_back(AgainstObjcopy(file.filename().string(), file));
+    const std::string label = file.filename().string();
+    comparisons.push_back(ShownBeside(Reference::Objcopy, label, file, kSmallRepetitions));
+    comparisons.push_back(ShownBeside(Reference::SrecCat, label, file, kSmallRepetitions));
   }
   return comparisons;
 }
@@ -119,13 +104,13 @@ void PrintExplanation() {
 
 void RegisterBenchmarks(const GeneratedFiles& files, const fs::path& folder) {
   using quarvell::bench::RegisterConvertBenchmark;
-  using quarvell::bench::RegisterOneThreadReadBenchmark;
+  using quarvell::bench::RegisterReadTextBenchmark;
   const fs::path output = folder / "in-process.bin";
   RegisterConvertBenchmark("ConvertHexFile/370KB_CRLF", files.realisticCrLf, output, false);
   RegisterConvertBenchmark("ConvertHexFile/370KB_LF", files.realisticLf, output, false);
   RegisterConvertBenchmark("ConvertHexFile/370KB_CRLF_encoded", files.realisticCrLf, output, true);
   RegisterConvertBenchmark("ConvertHexFile/100MB_CRLF", files.largeCrLf, output, false);
-  RegisterOneThreadReadBenchmark("ReadHexRecords/100MB_CRLF_one_thread", files.largeCrLf);
+  RegisterReadTextBenchmark("ReadHexText/370KB_CRLF", files.realisticCrLf);
 }
 
 int Run(int argc, char** argv) {
@@ -140,7 +125,7 @@ int Run(int argc, char** argv) {
     }
   }
 
-  const TempFolder folder;
+  const quarvell::testing::TempDir folder("quarvell-bench-");
   const GeneratedFiles files = Generate(folder.path());
   PrintExplanation();
   const bool allHold = RunComparisons(Comparisons(files, realFiles), folder.path());

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <memory>
-#include <optional>
+#include <utility>
 
 #include "line_reader.h"
 #include "quarvell/file.h"
-#include "quarvell/image.h"
-#include "read_records.h"
-#include "record_check.h"
+#include "report.h"
 
 namespace quarvell {
 
@@ -73,7 +72,6 @@ constexpr int kGroupColumns = 8;  // four data bytes: low, middle, high, filler
 // The toolchain's records hold 16 bytes; these are placed without a loop.
 constexpr std::int32_t kGroupsOfUsualRecord = 4;
 constexpr std::size_t kColumnsReadByGroup = 6;  // a group's low, middle and high byte
-constexpr std::size_t kColumnsReadByAddressRecord = 13;  // its value is at columns 9 to 12
 
 // Sums in 32 bits with wrap-around, as the image arithmetic is defined.
 std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
@@ -99,12 +97,11 @@ std::int32_t GroupsInLine(std::size_t lineLength) {
 // The program word at image offset 3 * word: its high, middle and low byte
 // are the third, second and first byte of the group at column. By index, as
 // LineBuffer is.
-void PlaceWord(MarkedImage& image, std::size_t word, int column) {
+void PlaceWord(ProgramImage& image, std::size_t word, int column) {
   const std::size_t at = 3 * word;
-  image.image.bytes[at] = static_cast<std::uint8_t>(HexByteAt(column + 4));
-  image.image.bytes[at + 1] = static_cast<std::uint8_t>(HexByteAt(column + 2));
-  image.image.bytes[at + 2] = static_cast<std::uint8_t>(HexByteAt(column));
-  image.placed[word] = true;
+  image.bytes[at] = static_cast<std::uint8_t>(HexByteAt(column + 4));
+  image.bytes[at + 1] = static_cast<std::uint8_t>(HexByteAt(column + 2));
+  image.bytes[at + 2] = static_cast<std::uint8_t>(HexByteAt(column));
 }
 
 // A line at least this long holds every column the four groups read.
@@ -113,7 +110,7 @@ constexpr std::size_t kUsualRecordColumns =
 
 // Places the toolchain's record of four groups, which needs none of the
 // arithmetic on its count. Returns false when it does not fit the image.
-bool PlaceUsualDataRecord(MarkedImage& image, std::int32_t address) {
+bool PlaceUsualDataRecord(ProgramImage& image, std::int32_t address) {
   constexpr std::int32_t kPackedLength = 3 * kGroupsOfUsualRecord;
   const std::int32_t start = address / 4 * 3;
   if (start < 0 || start + kPackedLength > ImageCapacity) return false;
@@ -122,13 +119,13 @@ bool PlaceUsualDataRecord(MarkedImage& image, std::int32_t address) {
   PlaceWord(image, word + 1, kDataColumn + kGroupColumns);
   PlaceWord(image, word + 2, kDataColumn + 2 * kGroupColumns);
   PlaceWord(image, word + 3, kDataColumn + 3 * kGroupColumns);
-  image.image.ImageLength = std::max(image.image.ImageLength, start + kPackedLength);
+  image.ImageLength = std::max(image.ImageLength, start + kPackedLength);
   return true;
 }
 
 // Places a data record's program words, three bytes each, high byte first.
 // Returns false when the record does not fit the image and was dropped.
-bool PlaceDataRecord(MarkedImage& image, std::size_t lineLength, std::int32_t address) {
+bool PlaceDataRecord(ProgramImage& image, std::size_t lineLength, std::int32_t address) {
   const std::int32_t count = HexByteAt(1);
   if (count == 4 * kGroupsOfUsualRecord && lineLength >= kUsualRecordColumns) {
     return PlaceUsualDataRecord(image, address);
@@ -143,85 +140,83 @@ bool PlaceDataRecord(MarkedImage& image, std::size_t lineLength, std::int32_t ad
   for (int placed = 0, column = kDataColumn; placed < groups; ++placed, column += kGroupColumns) {
     PlaceWord(image, word + static_cast<std::size_t>(placed), column);
   }
-  image.image.ImageLength = std::max(image.image.ImageLength, start + 3 * groups);
+  image.ImageLength = std::max(image.ImageLength, start + 3 * groups);
   return true;
 }
 
 // Shorter lines, and lines without the record mark, are skipped.
 bool IsRecordLine(std::size_t length) { return length > 10 && LineBuffer[0] == ':'; }
 
-}  // namespace
-
-PartEnd ReadPart(LineReader& reader, std::uint64_t limit, MarkedImage& image,
-                 std::int32_t& UpperAddress, ConversionReport* report) {
-  PartEnd end;
-  for (;;) {
-    if (reader.AtEnd()) {
-      end.endOfInput = true;
-      break;
-    }
-    if (reader.Position() >= limit) break;
-    bool cut = false;
-    const std::size_t length = reader.ReadLine(LineBuffer, cut);
-    if (report) CheckRecordLine(LineBuffer, length, cut, *report);
-    if (!IsRecordLine(length)) {
+// Reads every line up to the end-of-file record or the end of the input into
+// image, counting into report when given.
+void ReadRecords(LineReader& reader, ProgramImage& image, ConversionReport* report) {
+  std::int32_t UpperAddress = 0;
+  while (!reader.AtEnd()) {
+    const LineRead line = reader.ReadLine(LineBuffer);
+    if (report) CheckRecordLine(LineBuffer, line.length, line.cut, *report);
+    if (!IsRecordLine(line.length)) {
       if (report) ++report->linesSkipped;
       continue;
     }
     const std::int32_t type = HexByteAt(7);
     if (type == kDataRecord) {
-      end.usedStartingUpperAddress |= !end.sawAddressRecord;
       const std::int32_t address = RecordAddress(UpperAddress);
-      const bool placed = PlaceDataRecord(image, length, address);
+      const bool placed = PlaceDataRecord(image, line.length, address);
       if (report) CountDataRecord(placed, address, *report);
     } else if (type == kEndOfFileRecord) {
       if (report) report->endOfFileRecord = true;
-      end.endOfInput = true;
       break;
     } else if (type == kExtendedLinearAddressRecord) {
-      end.readEarlierColumns |= reader.ColumnsWritten() < kColumnsReadByAddressRecord;
-      end.sawAddressRecord = true;
       UpperAddress = ExtendedLinearAddress();
     } else if (report) {
       ++report->otherRecords;
     }
   }
-  end.columnsWritten = reader.ColumnsWritten();
-  return end;
 }
 
-std::optional<std::uint64_t> FindAddressRecord(LineReader& reader, std::uint64_t limit) {
-  while (!reader.AtEnd() && reader.Position() < limit) {
-    const std::uint64_t lineStart = reader.Position();
-    bool cut = false;
-    const std::size_t length = reader.ReadLine(LineBuffer, cut);
-    if (IsRecordLine(length) && HexByteAt(7) == kExtendedLinearAddressRecord) {
-      return lineStart;
-    }
-  }
-  return std::nullopt;
+void ReadHex(ByteSource source, ProgramImage& image, ConversionReport* report) {
+  if (report) *report = {};
+  LineReader reader(std::move(source));
+  ReadRecords(reader, image, report);
+  if (report) FinishReport(image.ImageLength, *report);
 }
+
+ByteSource FileSource(InputFile& input) {
+  return [&input](char* buffer, std::size_t size) { return input.Read(buffer, size); };
+}
+
+}  // namespace
 
 void ConvertHexFile(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
                     bool encode, ConversionReport* report) {
   InputFile input(inputPath);
   OutputFile output(outputPath, input);
-  const auto image = std::make_unique<MarkedImage>();
-  if (report) *report = {};
-  ReadHexRecords(input, *image, report, PartStarts(input.SeekableSize()));
-  if (encode) EncodeImage(image->image.used());
-  WriteImageFile(output, image->image.used());
+  const auto image = std::make_unique<ProgramImage>();
+  ReadHex(FileSource(input), *image, report);
+  if (encode) EncodeImage(image->used());
+  WriteImageFile(output, image->used());
   input.Close();
   output.Close();
 }
 
 ConversionReport ScanHexFile(const std::filesystem::path& inputPath) {
   InputFile input(inputPath);
-  const auto image = std::make_unique<MarkedImage>();
+  const auto image = std::make_unique<ProgramImage>();
   ConversionReport report;
-  ReadHexRecords(input, *image, &report, PartStarts(input.SeekableSize()));
+  ReadHex(FileSource(input), *image, &report);
   input.Close();
   return report;
+}
+
+void ReadHexText(std::string_view text, ProgramImage& image, ConversionReport* report) {
+  ReadHex(
+      [&text](char* buffer, std::size_t size) {
+        const std::size_t taken = std::min(size, text.size());
+        std::memcpy(buffer, text.data(), taken);
+        text.remove_prefix(taken);
+        return taken;
+      },
+      image, report);
 }
 
 }  // namespace quarvell

@@ -10,7 +10,7 @@
 namespace quarvell {
 namespace {
 
-constexpr std::size_t kHeaderSize = 4;
+constexpr std::size_t kHeaderSize = ImageHeaderSize;
 constexpr std::size_t kMaxFileSize = kHeaderSize + ImageCapacity;
 
 // Reads at most kMaxFileSize bytes into bytes and returns the size of the
@@ -33,16 +33,11 @@ std::uint64_t ReadImageFile(InputFile& input, std::vector<std::uint8_t>& bytes) 
   return total;
 }
 
-std::uint32_t HeaderLength(const std::vector<std::uint8_t>& bytes) {
-  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-         std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
-}
-
 void CheckImageSize(std::uint64_t fileSize, const std::vector<std::uint8_t>& bytes) {
   if (fileSize < kHeaderSize)
     throw ImageFormatError("not an image file: " + std::to_string(fileSize) +
                            " bytes, shorter than the 4-byte header");
-  const std::uint32_t length = HeaderLength(bytes);
+  const std::uint32_t length = LengthInHeader(std::span(bytes).first<kHeaderSize>());
   if (length > static_cast<std::uint32_t>(ImageCapacity))
     throw ImageFormatError("not an image file: the header says " + std::to_string(length) +
                            " image bytes, more than an image holds (" +

@@ -92,19 +92,6 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
   }
 }
 
-std::size_t InputFile::ReadAt(char* buffer, std::size_t size, std::uint64_t offset) const {
-  for (;;) {
-    const ssize_t got = ::pread(Fd(handle_), buffer, size, static_cast<off_t>(offset));
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) ThrowLastError(path_);
-  }
-}
-
-std::uint64_t InputFile::SeekableSize() const {
-  const struct stat info = StatOf(Fd(handle_), path_);
-  return S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
-}
-
 void InputFile::Close() { CloseChecked(handle_, path_); }
 
 OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input) : path_(path) {

@@ -61,25 +61,6 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
   return got;
 }
 
-// With an offset given, a synchronous handle reads there and reports the end
-// of the file as an error.
-std::size_t InputFile::ReadAt(char* buffer, std::size_t size, std::uint64_t offset) const {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  DWORD got = 0;
-  if (::ReadFile(Native(handle_), buffer, ChunkSize(size), &got, &at)) return got;
-  if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
-  ThrowLastError(path_);
-}
-
-std::uint64_t InputFile::SeekableSize() const {
-  if (::GetFileType(Native(handle_)) != FILE_TYPE_DISK) return 0;
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(Native(handle_), &size)) ThrowLastError(path_);
-  return static_cast<std::uint64_t>(size.QuadPart);
-}
-
 void InputFile::Close() { CloseChecked(handle_, path_); }
 
 // Opened for reading too, which the input's share mode refuses: naming the

@@ -9,34 +9,34 @@ std::uint8_t NextSequenceValue(std::uint8_t state) {
   return static_cast<std::uint8_t>(state * EncodeMultiplier + EncodeIncrement);
 }
 
-std::uint8_t SequenceSeed(std::span<std::uint8_t> image) {
-  return static_cast<std::uint8_t>(image.size() & 0xFF);
+// Adds the sequence to the image bytes, or with sign -1 subtracts it.
+void ApplySequence(std::span<std::uint8_t> image, int sign) {
+  auto state = static_cast<std::uint8_t>(image.size() & 0xFF);
+  for (std::uint8_t& byte : image) {
+    state = NextSequenceValue(state);
+    byte = static_cast<std::uint8_t>(byte + sign * state);
+  }
 }
 
 }  // namespace
 
-void EncodeImage(std::span<std::uint8_t> image) {
-  std::uint8_t state = SequenceSeed(image);
-  for (std::uint8_t& byte : image) {
-    state = NextSequenceValue(state);
-    byte = static_cast<std::uint8_t>(byte + state);
-  }
+void EncodeImage(std::span<std::uint8_t> image) { ApplySequence(image, 1); }
+
+void DecodeImage(std::span<std::uint8_t> image) { ApplySequence(image, -1); }
+
+ImageHeader HeaderFor(std::uint32_t ImageLength) {
+  return {static_cast<std::uint8_t>(ImageLength >> 24), static_cast<std::uint8_t>(ImageLength >> 16),
+          static_cast<std::uint8_t>(ImageLength >> 8), static_cast<std::uint8_t>(ImageLength)};
 }
 
-void DecodeImage(std::span<std::uint8_t> image) {
-  std::uint8_t state = SequenceSeed(image);
-  for (std::uint8_t& byte : image) {
-    state = NextSequenceValue(state);
-    byte = static_cast<std::uint8_t>(byte - state);
-  }
+std::uint32_t LengthInHeader(std::span<const std::uint8_t, ImageHeaderSize> header) {
+  return std::uint32_t{header[0]} << 24 | std::uint32_t{header[1]} << 16 |
+         std::uint32_t{header[2]} << 8 | std::uint32_t{header[3]};
 }
 
 void WriteImageFile(OutputFile& file, std::span<const std::uint8_t> image) {
-  const auto length = static_cast<std::uint32_t>(image.size());
-  const std::uint8_t header[4] = {
-      static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
-      static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
-  file.Write(header, sizeof header);
+  const ImageHeader header = HeaderFor(static_cast<std::uint32_t>(image.size()));
+  file.Write(header.data(), header.size());
   if (!image.empty()) file.Write(image.data(), image.size());
 }
 

@@ -1,27 +1,98 @@
 #include "line_reader.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quarvell {
 namespace {
 
+constexpr char kCr = 0x0D;
+constexpr char kLf = 0x0A;
 constexpr char kEndOfFileMark = 0x1A;
+
+bool IsStop(char c) { return c == kCr || c == kLf || c == '\0'; }
+
+#if defined(__SSE2__)
+// A bit for each of the sixteen characters at chars whose code, taken as
+// signed, is above 0x0D. SSE2 compares bytes only as signed, in one
+// instruction where an unsigned test takes two.
+unsigned AboveControlMask(const char* chars) {
+  const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
+  const __m128i above = _mm_cmpgt_epi8(loaded, _mm_set1_epi8(kCr));
+  return static_cast<unsigned>(_mm_movemask_epi8(above));
+}
+
+// A bit for each of the kScanWidth characters at chars that is not above
+// 0x0D: CR, LF and NUL among them, and in hex files rarely anything else
+// (codes from 0x80 on, taken as signed, are below).
+std::uint64_t LowControlMask(const char* chars) {
+  static_assert(LineReader::kScanWidth == 64, "a bit of the mask for each character");
+  std::uint64_t above = 0;
+  for (std::size_t at = 0; at < LineReader::kScanWidth; at += 16) {
+    above |= std::uint64_t{AboveControlMask(chars + at)} << at;
+  }
+  return ~above;
+}
+#endif
+
+// Copies exactly length characters, in pieces of fixed size, the last one
+// overlapping the one before: a memcpy of variable size costs a call and a
+// choice by size, more than copying a record line itself.
+void CopyShortLine(char* to, const char* from, std::size_t length) {
+  constexpr std::size_t kPiece = 16;
+  if (length < kPiece / 2) {
+    std::memcpy(to, from, length);
+  } else if (length < kPiece) {
+    std::memcpy(to, from, kPiece / 2);
+    std::memcpy(to + length - kPiece / 2, from + length - kPiece / 2, kPiece / 2);
+  } else {
+    for (std::size_t at = 0; at + kPiece < length; at += kPiece) {
+      std::memcpy(to + at, from + at, kPiece);
+    }
+    std::memcpy(to + length - kPiece, from + length - kPiece, kPiece);
+  }
+}
 
 }  // namespace
 
+std::size_t FindStopPortable(const char* chars, std::size_t size) {
+  return static_cast<std::size_t>(std::find_if(chars, chars + size, IsStop) - chars);
+}
+
+#if defined(__SSE2__)
+// Looks at 64 characters a step, a whole record line, for all three at once:
+// a memchr call for each costs more than all the rest of a line's reading.
+std::size_t FindStop(const char* chars, std::size_t size) {
+  for (std::size_t at = 0; at < size; at += LineReader::kScanWidth) {
+    for (std::uint64_t mask = LowControlMask(chars + at); mask != 0; mask &= mask - 1) {
+      const std::size_t stop = at + static_cast<std::size_t>(std::countr_zero(mask));
+      if (stop >= size) return size;
+      if (IsStop(chars[stop])) return stop;
+    }
+  }
+  return size;
+}
+#else
+std::size_t FindStop(const char* chars, std::size_t size) { return FindStopPortable(chars, size); }
+#endif
+
 // Value-initialised, so that the scan's loads behind the data read defined
 // bytes.
-LineReader::LineReader(InputFile& file, bool positional, std::uint64_t offset)
-    : file_(file),
-      positional_(positional),
-      block_(new (kBlockAlignment) char[kBlockSize + kScanWidth]()),
-      blockOffset_(offset) {}
+LineReader::LineReader(ByteSource source)
+    : source_(std::move(source)),
+      block_(new (kBlockAlignment) char[kBlockSize + kScanWidth]()) {}
 
 bool LineReader::Refill() {
-  blockOffset_ += end_;
   pos_ = end_ = 0;
-  nextCr_ = nextLf_ = 0;
   if (exhausted_) return false;
-  end_ = positional_ ? file_.ReadAt(block_.get(), kBlockSize, blockOffset_)
-                     : file_.Read(block_.get(), kBlockSize);
+  end_ = source_(block_.get(), kBlockSize);
   if (const void* mark = std::memchr(block_.get(), kEndOfFileMark, end_)) {
     end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - block_.get());
     exhausted_ = true;
@@ -30,36 +101,44 @@ bool LineReader::Refill() {
   return end_ != 0;
 }
 
-std::size_t LineReader::ReadLineAcrossBlocks(char* buffer, bool& cut) {
-  std::size_t stored = 0;
-  while (stored < kMaxLineLength && (pos_ < end_ || Refill())) {
-    const std::size_t lineEnd = NextLineEnd();
-    const std::size_t take = std::min(lineEnd - pos_, kMaxLineLength - stored);
-    std::memcpy(buffer + stored, block_.get() + pos_, take);
-    stored += take;
-    pos_ += take;
-    if (pos_ < end_) break;  // at the line end, or the line is full
-  }
-  buffer[stored] = '\0';
-  columnsWritten_ = std::max(columnsWritten_, stored + 1);
-  cut = SkipPastLineEnd();
-  return std::strlen(buffer);  // a NUL read from the input ends the line too
+void LineReader::SkipLineFeedAfterCr() {
+  if (pos_ < end_ ? block_[pos_] == kLf : Refill() && block_[pos_] == kLf) ++pos_;
 }
 
-bool LineReader::SkipPastLineEnd() {
-  bool skipped = false;
-  while (pos_ < end_ || Refill()) {
-    const std::size_t lineEnd = NextLineEnd();
-    skipped = skipped || lineEnd > pos_;
-    if (lineEnd == end_) {
-      pos_ = end_;
-      continue;
-    }
-    pos_ = lineEnd + 1;
-    if (block_[lineEnd] == kCr) SkipLineFeedAfterCr();
-    break;
+// The usual line, whole in the block, short enough to keep and without a
+// NUL, is copied at once: files of many lines spend most of their time here.
+LineRead LineReader::ReadLine(char* buffer) {
+  const char* const line = block_.get() + pos_;
+  const std::size_t length = FindStop(line, std::min(end_ - pos_, kMaxLineLength + 1));
+  const std::size_t stop = pos_ + length;
+  if (stop == end_ || length > kMaxLineLength || block_[stop] == '\0') {
+    return ReadLineSlowly(buffer);
   }
-  return skipped;
+  CopyShortLine(buffer, line, length);
+  buffer[length] = '\0';
+  pos_ = stop + 1;
+  if (block_[stop] == kCr) SkipLineFeedAfterCr();
+  return {length, false};
+}
+
+LineRead LineReader::ReadLineSlowly(char* buffer) {
+  std::size_t stored = 0;
+  bool cut = false;
+  while (pos_ < end_ || Refill()) {
+    const char c = block_[pos_++];
+    if (c == kCr) {
+      SkipLineFeedAfterCr();
+      break;
+    }
+    if (c == kLf) break;
+    if (stored < kMaxLineLength) {
+      buffer[stored++] = c;
+    } else {
+      cut = true;
+    }
+  }
+  buffer[stored] = '\0';
+  return {std::strlen(buffer), cut};  // a NUL read from the input ends the line too
 }
 
 }  // namespace quarvell

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "quarvell/image.h"
@@ -12,6 +13,7 @@ namespace {
 
 using testing::ConvertText;
 using testing::ExtendedAddress;
+using testing::ImageFileOfText;
 using testing::ImageWith;
 using testing::kEndOfFile;
 using testing::Record;
@@ -19,10 +21,10 @@ using testing::Record;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes WithHeader(const Bytes& image) {
-  const auto length = static_cast<std::uint32_t>(image.size());
-  Bytes file = {static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
-                static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
-  file.insert(file.end(), image.begin(), image.end());
+  const ImageHeader header = HeaderFor(static_cast<std::uint32_t>(image.size()));
+  Bytes file(header.size() + image.size());
+  std::copy(header.begin(), header.end(), file.begin());
+  std::copy(image.begin(), image.end(), file.begin() + header.size());
   return file;
 }
 
@@ -58,7 +60,7 @@ void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 class Placement : public ::testing::TestWithParam<PlacementCase> {};
 
 TEST_P(Placement, GivesTheImage) {
-  EXPECT_EQ(ConvertText(GetParam().hex), WithHeader(GetParam().image));
+  EXPECT_EQ(ImageFileOfText(GetParam().hex), WithHeader(GetParam().image));
 }
 
 const std::string kWordA = Record(0x0000, 0, {0xA0, 0xA1, 0xA2, 0x00});
@@ -109,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 class ImageBounds : public Placement {};
 
 TEST_P(ImageBounds, GivesTheImage) {
-  EXPECT_EQ(ConvertText(GetParam().hex), WithHeader(GetParam().image));
+  EXPECT_EQ(ImageFileOfText(GetParam().hex), WithHeader(GetParam().image));
 }
 
 // 0x1FEA4 is the byte address of the word packed at 98043, the last whole
@@ -143,7 +145,7 @@ TEST(ConvertHexFile, ExtendedAddressOfElevenCharactersReadsAnEarlierLine) {
   // the NUL at column 11 and the '1' an earlier line left at column 12. The
   // arithmetic gives 3 * 256 + ('1' - '0') - 768 = 1, that is 0x10000.
   const std::string earlier = ":000000050001\r\n";
-  EXPECT_EQ(ConvertText(earlier + ":0200000403\r\n" + kWordA + kEndOfFile),
+  EXPECT_EQ(ImageFileOfText(earlier + ":0200000403\r\n" + kWordA + kEndOfFile),
             WithHeader(ImageWith(49155, 49152, {0xA2, 0xA1, 0xA0})));
 }
 

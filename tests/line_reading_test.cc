@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
+
 #include "line_reader.h"
 #include "quarvell/convert.h"
 #include "test_files.h"
@@ -34,8 +37,15 @@ Bytes Packed(std::initializer_list<unsigned> words) {
 }
 
 Bytes ImageOfText(const std::string& hex) {
+  const auto image = std::make_unique<ProgramImage>();
+  ReadHexText(hex, *image);
+  return {image->used().begin(), image->used().end()};
+}
+
+// Through a real file, whose reading comes in blocks of the system's reads.
+Bytes ImageOfFile(const std::string& hex) {
   const Bytes file = ConvertText(hex);
-  return {file.begin() + 4, file.end()};
+  return {file.begin() + ImageHeaderSize, file.end()};
 }
 
 struct ReadingCase {
@@ -114,6 +124,7 @@ TEST(Reading, ManyBlocksWithEveryLineEnd) {
   }
   // Twice over, so that lines of every kind straddle several block ends.
   ASSERT_GT(2 * hex.size(), 2 * LineReader::kBlockSize);
+  EXPECT_EQ(ImageOfFile(hex + hex), expected);
   EXPECT_EQ(ImageOfText(hex + hex), expected);
 }
 
@@ -126,6 +137,34 @@ TEST(Reading, LineEndSplitAcrossTwoBlocksIsOneLineEnd) {
   const ConversionReport report = ScanHexFile(dir / "in.hex");
   EXPECT_EQ(report.linesRead, 2);
   EXPECT_EQ(report.dataRecordsPlaced, 1);
+}
+
+TEST(FindStop, VectorAndPortableSearchesAgree) {
+  // Every stop, and the characters either side of the signed comparison the
+  // vector search makes, at every position of two scan widths and past them.
+  const char interesting[] = {'\r', '\n', '\0', '\x0B', '\x0E', '\x1A', '\x7F', '\x80', '\xFF'};
+  constexpr std::size_t kSize = 2 * LineReader::kScanWidth + 5;
+  for (const char c : interesting) {
+    for (std::size_t at = 0; at <= kSize; ++at) {
+      std::array<char, kSize + LineReader::kScanWidth> chars;
+      chars.fill('A');
+      if (at < chars.size()) chars[at] = c;
+      for (std::size_t size = 0; size <= kSize; size += 7) {
+        EXPECT_EQ(FindStop(chars.data(), size), FindStopPortable(chars.data(), size))
+            << "character " << int{static_cast<unsigned char>(c)} << " at " << at << ", size "
+            << size;
+      }
+    }
+  }
+  // Several candidates in one step: the first real stop wins.
+  std::array<char, 3 * LineReader::kScanWidth> chars{};
+  std::fill_n(chars.begin(), 40, 'B');
+  chars[3] = '\x0B';
+  chars[9] = '\x80';
+  chars[17] = '\n';
+  chars[20] = '\r';
+  EXPECT_EQ(FindStop(chars.data(), 40), 17U);
+  EXPECT_EQ(FindStopPortable(chars.data(), 40), 17U);
 }
 
 }  // namespace

@@ -3,29 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <random>
+#include <memory>
 
+#include "hex_record.h"
 #include "quarvell/convert.h"
+#include "quarvell/image.h"
 
 namespace quarvell::testing {
-
-TempDir::TempDir() {
-  std::random_device seed;
-  const auto base = std::filesystem::temp_directory_path();
-  do {
-    path_ = base / ("quarvell-test-" + std::to_string(seed()));
-  } while (!std::filesystem::create_directory(path_));
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -44,23 +30,13 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
   return {text.begin(), text.end()};
 }
 
-std::vector<std::uint8_t> ImageOf(const std::filesystem::path& path) {
-  const std::vector<std::uint8_t> bytes = ReadBytes(path);
-  if (bytes.size() < 4) {
-    ADD_FAILURE() << path << " is shorter than its header";
-    return {};
-  }
-  return {bytes.begin() + 4, bytes.end()};
-}
-
 std::uint32_t HeaderOf(const std::filesystem::path& path) {
   const std::vector<std::uint8_t> bytes = ReadBytes(path);
-  if (bytes.size() < 4) {
+  if (bytes.size() < ImageHeaderSize) {
     ADD_FAILURE() << path << " is shorter than its header";
     return 0;
   }
-  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-         std::uint32_t{bytes[2]} << 8 | bytes[3];
+  return LengthInHeader(std::span(bytes).first<ImageHeaderSize>());
 }
 
 std::vector<std::uint8_t> ConvertText(const std::string& hex, bool encode) {
@@ -68,6 +44,16 @@ std::vector<std::uint8_t> ConvertText(const std::string& hex, bool encode) {
   WriteFile(dir / "in.hex", hex);
   ConvertHexFile(dir / "in.hex", dir / "out.bin", encode);
   return ReadBytes(dir / "out.bin");
+}
+
+std::vector<std::uint8_t> ImageFileOfText(const std::string& hex) {
+  const auto image = std::make_unique<ProgramImage>();
+  ReadHexText(hex, *image);
+  const ImageHeader header = HeaderFor(static_cast<std::uint32_t>(image->ImageLength));
+  std::vector<std::uint8_t> file(header.size() + image->used().size());
+  std::copy(header.begin(), header.end(), file.begin());
+  std::copy(image->used().begin(), image->used().end(), file.begin() + header.size());
+  return file;
 }
 
 std::vector<std::uint8_t> ImageWith(std::size_t length, std::size_t offset,
@@ -79,19 +65,8 @@ std::vector<std::uint8_t> ImageWith(std::size_t length, std::size_t offset,
 
 std::string Record(unsigned address, unsigned type, const std::vector<std::uint8_t>& data,
                    const std::string& lineEnd) {
-  std::vector<std::uint8_t> bytes = {
-      static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(address >> 8),
-      static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(type)};
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  unsigned sum = 0;
-  for (const std::uint8_t byte : bytes) sum += byte;
-  bytes.push_back(static_cast<std::uint8_t>(-sum));
-  std::string line = ":";
-  for (const std::uint8_t byte : bytes) {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02X", byte);
-    line += digits;
-  }
+  std::string line;
+  AppendHexRecord(line, address, type, data);
   return line + lineEnd;
 }
 

@@ -6,34 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace quarvell::testing {
-
-// A folder of its own for each test, removed afterwards.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 
-// The image bytes of an image file, after its four-byte header.
-std::vector<std::uint8_t> ImageOf(const std::filesystem::path& path);
 // The ImageLength that an image file's header holds.
 std::uint32_t HeaderOf(const std::filesystem::path& path);
 
 // Converts hex text through real files and returns the image file's bytes.
 std::vector<std::uint8_t> ConvertText(const std::string& hex, bool encode = false);
+// The same bytes, read from memory: what the image file would hold.
+std::vector<std::uint8_t> ImageFileOfText(const std::string& hex);
 
 // An image of length bytes, all 0xFF but for the given bytes at offset.
 std::vector<std::uint8_t> ImageWith(std::size_t length, std::size_t offset,

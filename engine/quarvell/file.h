@@ -21,13 +21,6 @@ class InputFile {
 
   // Reads up to size bytes; returns 0 only at the end of the file.
   std::size_t Read(char* buffer, std::size_t size);
-  // Reads up to size bytes from offset on; returns 0 only at the end of the
-  // file. Several threads may call it at once. Only for a file whose
-  // SeekableSize() is not 0, and not mixed with Read.
-  std::size_t ReadAt(char* buffer, std::size_t size, std::uint64_t offset) const;
-  // The file's size if it is a regular file, which ReadAt can read anywhere;
-  // 0 for a pipe or a device.
-  std::uint64_t SeekableSize() const;
   void Close();
 
   const std::filesystem::path& path() const noexcept { return path_; }
@@ -53,8 +46,6 @@ class OutputFile {
   // Writes all of data; a short write raises "Disk full".
   void Write(const void* data, std::size_t size);
   void Close();
-
-  const std::filesystem::path& path() const noexcept { return path_; }
 
  private:
   std::filesystem::path path_;

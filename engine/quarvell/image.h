@@ -34,6 +34,12 @@ inline constexpr std::uint8_t EncodeIncrement = 0x3B;
 void EncodeImage(std::span<std::uint8_t> image);
 void DecodeImage(std::span<std::uint8_t> image);
 
+// The image file starts with ImageLength, four bytes big-endian.
+inline constexpr std::size_t ImageHeaderSize = 4;
+using ImageHeader = std::array<std::uint8_t, ImageHeaderSize>;
+ImageHeader HeaderFor(std::uint32_t ImageLength);
+std::uint32_t LengthInHeader(std::span<const std::uint8_t, ImageHeaderSize> header);
+
 // Writes the four-byte big-endian length and then the image bytes.
 void WriteImageFile(OutputFile& file, std::span<const std::uint8_t> image);
 

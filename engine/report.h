@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "quarvell/convert.h"
+#include "quarvell/report.h"
 
 namespace quarvell {
 
@@ -12,11 +12,10 @@ namespace quarvell {
 // line was longer than kept.
 void CheckRecordLine(const char* line, std::size_t length, bool cut, ConversionReport& report);
 
+// Counts a data record as placed, or as dropped at its byte address.
 void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report);
 
-// Adds what a later part of the input found, whose lines it counted from 1.
-void AppendReport(ConversionReport& report, const ConversionReport& part);
-
+// Called once the input is read: notes a missing end-of-file record.
 void FinishReport(std::int32_t imageLength, ConversionReport& report);
 
 }  // namespace quarvell

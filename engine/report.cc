@@ -1,4 +1,4 @@
-#include "record_check.h"
+#include "report.h"
 
 #include <cstdio>
 #include <string>
@@ -117,26 +117,6 @@ void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report
   ++report.dataRecordsDropped;
   if (report.firstDroppedAddresses.size() < ConversionReport::kMaxDroppedAddresses)
     report.firstDroppedAddresses.push_back(static_cast<std::uint32_t>(address));
-}
-
-void AppendReport(ConversionReport& report, const ConversionReport& part) {
-  for (const ConversionReport::Problem& problem : part.problems) {
-    if (report.problems.size() == ConversionReport::kMaxProblems) break;
-    report.problems.push_back({report.linesRead + problem.line, problem.text});
-  }
-  report.problemCount += part.problemCount;
-  for (const std::uint32_t address : part.firstDroppedAddresses) {
-    if (report.firstDroppedAddresses.size() == ConversionReport::kMaxDroppedAddresses) break;
-    report.firstDroppedAddresses.push_back(address);
-  }
-  report.linesRead += part.linesRead;
-  report.dataRecordsPlaced += part.dataRecordsPlaced;
-  report.dataRecordsDropped += part.dataRecordsDropped;
-  report.otherRecords += part.otherRecords;
-  report.linesSkipped += part.linesSkipped;
-  report.checksumMismatches += part.checksumMismatches;
-  report.nonZeroFillers += part.nonZeroFillers;
-  report.endOfFileRecord = report.endOfFileRecord || part.endOfFileRecord;
 }
 
 void FinishReport(std::int32_t imageLength, ConversionReport& report) {

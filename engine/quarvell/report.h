@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarvell {
+
+// What a conversion saw, for callers that want to report on the input.
+struct ConversionReport {
+  struct Problem {
+    std::int64_t line;  // 1-based
+    std::string text;
+
+    bool operator==(const Problem&) const = default;
+  };
+  static constexpr std::size_t kMaxDroppedAddresses = 5;
+  static constexpr std::size_t kMaxProblems = 50;
+
+  std::int64_t linesRead = 0;
+  std::int64_t dataRecordsPlaced = 0;
+  std::int64_t dataRecordsDropped = 0;  // did not fit the image
+  std::vector<std::uint32_t> firstDroppedAddresses;  // byte addresses
+  std::int64_t otherRecords = 0;  // types other than 00, 01, 04
+  std::int64_t linesSkipped = 0;  // too short or no record mark
+  std::int64_t checksumMismatches = 0;
+  std::int64_t nonZeroFillers = 0;  // program-word groups with filler byte not 0
+  bool endOfFileRecord = false;
+  std::int32_t imageLength = 0;
+
+  // What a strict caller refuses: checksum mismatches, non-hex characters in
+  // a record, records shorter than their count, filler bytes not 0, and no
+  // end-of-file record. Holds the first kMaxProblems; problemCount all.
+  std::vector<Problem> problems;
+  std::int64_t problemCount = 0;
+
+  bool operator==(const ConversionReport&) const = default;
+};
+
+}  // namespace quarvell
