@@ -5,7 +5,7 @@ set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-format clang-tidy binutils)
+  clang libclang-rt-14-dev clang-format clang-tidy binutils srecord)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;

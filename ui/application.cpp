@@ -1,8 +1,7 @@
 #include "application.h"
 
 #include <QFileInfo>
-
-#include "message_boxes.h"
+#include <QMessageBox>
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -16,7 +15,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void Application::ShowException(const std::exception& error) {
-  ShowError(Title(), QString::fromUtf8(error.what()) + '.');
+  QMessageBox::critical(activeWindow(), Title(), QString::fromUtf8(error.what()) + '.');
 }
 
 QString Application::Title() { return TitleFromProgramFile(applicationFilePath()); }

@@ -6,9 +6,15 @@
 #include <QWidget>
 #include <utility>
 
-#include "platform.h"
-
 namespace {
+
+// The platform's own file dialogs where the platform has them to offer;
+// elsewhere Qt's widget dialog, which behaves the same on every desktop.
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+constexpr QFileDialog::Options kPlatformOptions{};
+#else
+constexpr QFileDialog::Options kPlatformOptions = QFileDialog::DontUseNativeDialog;
+#endif
 
 // An entry as Qt spells it: the text, then the patterns in brackets.
 QString NameFilter(const FileFilter& filter) {
@@ -45,7 +51,7 @@ bool FileDialog::Execute(QWidget* parent) {
   QFileDialog dialog(parent, title_);
   // The entries show their texts alone, as the user is meant to read them;
   // neither a missing input nor an existing output is questioned here.
-  dialog.setOptions(PlatformDialogOptions() | QFileDialog::HideNameFilterDetails |
+  dialog.setOptions(kPlatformOptions | QFileDialog::HideNameFilterDetails |
                     QFileDialog::DontConfirmOverwrite);
   dialog.setAcceptMode(mode_);
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -7,17 +7,18 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "application.h"
-#include "message_boxes.h"
-#include "platform.h"
 #include "quarvell/convert.h"
+#include "ui_main.h"
 
 TForm1* Form1 = nullptr;
 
@@ -25,9 +26,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Ui::TForm1 SetUpLayout(QWidget* form) {
-  Ui::TForm1 layout;
-  layout.setupUi(form);
+std::unique_ptr<Ui::TForm1> SetUpLayout(QWidget* form) {
+  auto layout = std::make_unique<Ui::TForm1>();
+  layout->setupUi(form);
   return layout;
 }
 
@@ -51,17 +52,17 @@ QString DroppedFileName(const QMimeData* data) {
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
       layout_(SetUpLayout(this)),
-      GoButton(layout_.GoButton),
+      GoButton(layout_->GoButton),
       OpenDialog1(QFileDialog::AcceptOpen, QStringLiteral("Select HEX file for input"),
                   {{QStringLiteral("*.hex"), QStringLiteral("*.hex")},
                    {QStringLiteral("All Files (*.*"), QStringLiteral("*")}}),
       SaveDialog1(QFileDialog::AcceptSave, QStringLiteral("Specifiy BIN file for output")),
-      Label1(layout_.Label1),
-      Label2(layout_.Label2),
-      cbEncodeOutput(layout_.cbEncodeOutput),
-      lblComplete(layout_.lblComplete),
+      Label1(layout_->Label1),
+      Label2(layout_->Label2),
+      cbEncodeOutput(layout_->cbEncodeOutput),
+      lblComplete(layout_->lblComplete),
       Timer1(2000ms),
-      Label3(layout_.Label3) {
+      Label3(layout_->Label3) {
   SetFontHeights();
   FitControlsToTexts();
   move(screen()->geometry().center() - rect().center());
@@ -95,6 +96,8 @@ void TForm1::FitControlsToTexts() {
   if (edge > width()) resize(edge + margin, height());
 }
 
+TForm1::~TForm1() = default;
+
 int TForm1::RightEdgeOfControls() const {
   int edge = 0;
   for (const QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -105,7 +108,7 @@ int TForm1::RightEdgeOfControls() const {
 
 void TForm1::GoButtonClick() {
   if (!OpenDialog1.Execute(this)) {
-    ShowWarning(this, QStringLiteral("Must select input file"));
+    QMessageBox::warning(this, QStringLiteral("Warning"), QStringLiteral("Must select input file"));
     return;
   }
   ConvertConfirmedInput();
@@ -115,11 +118,12 @@ void TForm1::ConvertConfirmedInput() {
   if (SaveDialog1.FileName().isEmpty())
     SaveDialog1.SetFileName(ProposedOutputName(OpenDialog1.FileName()));
   if (!SaveDialog1.Execute(this)) {
-    ShowWarning(this, QStringLiteral("Must select output file"));
+    QMessageBox::warning(this, QStringLiteral("Warning"), QStringLiteral("Must select output file"));
     return;
   }
-  quarvell::ConvertHexFile(ToFilesystemPath(OpenDialog1.FileName()),
-                           ToFilesystemPath(SaveDialog1.FileName()), cbEncodeOutput->isChecked());
+  quarvell::ConvertHexFile(QFileInfo(OpenDialog1.FileName()).filesystemFilePath(),
+                           QFileInfo(SaveDialog1.FileName()).filesystemFilePath(),
+                           cbEncodeOutput->isChecked());
   lblComplete->show();
   Timer1.SetEnabled(true);
 }

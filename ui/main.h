@@ -2,16 +2,20 @@
 
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 #include "file_dialog.h"
 #include "interval_timer.h"
-#include "ui_main.h"
 
 class QCheckBox;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
 class QPushButton;
+
+namespace Ui {
+class TForm1;
+}
 
 // The main window: the description, the Convert button, the Encode Output
 // box and the banner that reports a finished conversion for two seconds.
@@ -20,6 +24,9 @@ class TForm1 : public QWidget {
 
  public:
   explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
 
   // The Convert command: asks for the input and the output and converts.
   void GoButtonClick();
@@ -38,7 +45,7 @@ class TForm1 : public QWidget {
   void ConvertConfirmedInput();
 
   // Set up first: the fields below point into it.
-  Ui::TForm1 layout_;
+  std::unique_ptr<Ui::TForm1> layout_;
 
  public:
   QPushButton* const GoButton;

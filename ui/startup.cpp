@@ -1,3 +1,4 @@
+// Holds main(); the window itself, the form, lives in main.cpp.
 #include "application.h"
 #include "main.h"
 

@@ -1,3 +1,0 @@
-#include "platform.h"
-
-QFileDialog::Options PlatformDialogOptions() { return {}; }
