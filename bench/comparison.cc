@@ -22,9 +22,13 @@ Command ReferenceCommand(const Comparison& comparison, const std::filesystem::pa
   switch (comparison.reference) {
     case Comparison::Reference::LineCount: return {"wc", "-l", input};
     case Comparison::Reference::Objcopy:
-      return {"objcopy", "-I", "ihex", "-O", "binary", input, (workFolder / "objcopy.bin").string()};
+      return {
+          "objcopy", "-I", "ihex", "-O", "binary", input, (workFolder / "objcopy.bin").string()};
     case Comparison::Reference::SrecCat:
-      return {"srec_cat", input, "-Intel", "-o", (workFolder / "srec_cat.bin").string(), "-Binary"};
+      // The toolchain's files may place the same address twice, later over
+      // earlier, which srec_cat refuses unless told.
+      return {"srec_cat", "-multiple", "-disable-sequence-warnings",           input,
+              "-Intel",   "-o",        (workFolder / "srec_cat.bin").string(), "-Binary"};
   }
   return {};
 }
@@ -77,7 +81,8 @@ std::string TargetText(const Comparison& comparison) {
 
 std::string RssTargetText(const Comparison& comparison) {
   char text[32];
-  std::snprintf(text, sizeof text, "< %.0f MiB", static_cast<double>(comparison.rssLimitKiB) / 1024);
+  std::snprintf(text, sizeof text, "< %.0f MiB",
+                static_cast<double>(comparison.rssLimitKiB) / 1024);
   return text;
 }
 

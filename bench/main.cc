@@ -54,8 +54,8 @@ GeneratedFiles Generate(const fs::path& folder) {
 
 // Within 4 x the time of `wc -l`.
 Comparison AgainstLineCount(const std::string& label, const fs::path& input) {
-  return {label, input, Comparison::Reference::LineCount, 4.0, true, kRssLimitKiB,
-          kLargeRepetitions};
+  return {
+      label, input, Comparison::Reference::LineCount, 4.0, true, kRssLimitKiB, kLargeRepetitions};
 }
 
 // Shown beside the converter, with no target for the time.
@@ -66,8 +66,8 @@ Comparison ShownBeside(Comparison::Reference reference, const std::string& label
 
 // Faster than objcopy.
 Comparison FasterThanObjcopy(const std::string& label, const fs::path& input) {
-  return {label, input, Comparison::Reference::Objcopy, 1.0, false, kRssLimitKiB,
-          kSmallRepetitions};
+  return {
+      label, input, Comparison::Reference::Objcopy, 1.0, false, kRssLimitKiB, kSmallRepetitions};
 }
 
 std::vector<Comparison> Comparisons(const GeneratedFiles& files,

@@ -69,8 +69,6 @@ constexpr std::int32_t kEndOfFileRecord = 1;
 constexpr std::int32_t kExtendedLinearAddressRecord = 4;
 constexpr int kDataColumn = 9;
 constexpr int kGroupColumns = 8;  // four data bytes: low, middle, high, filler
-// The toolchain's records hold 16 bytes; these are placed without a loop.
-constexpr std::int32_t kGroupsOfUsualRecord = 4;
 constexpr std::size_t kColumnsReadByGroup = 6;  // a group's low, middle and high byte
 
 // Sums in 32 bits with wrap-around, as the image arithmetic is defined.
@@ -104,32 +102,10 @@ void PlaceWord(ProgramImage& image, std::size_t word, int column) {
   image.bytes[at + 2] = static_cast<std::uint8_t>(HexByteAt(column));
 }
 
-// A line at least this long holds every column the four groups read.
-constexpr std::size_t kUsualRecordColumns =
-    kDataColumn + (kGroupsOfUsualRecord - 1) * kGroupColumns + kColumnsReadByGroup;
-
-// Places the toolchain's record of four groups, which needs none of the
-// arithmetic on its count. Returns false when it does not fit the image.
-bool PlaceUsualDataRecord(ProgramImage& image, std::int32_t address) {
-  constexpr std::int32_t kPackedLength = 3 * kGroupsOfUsualRecord;
-  const std::int32_t start = address / 4 * 3;
-  if (start < 0 || start + kPackedLength > ImageCapacity) return false;
-  const auto word = static_cast<std::size_t>(start / 3);
-  PlaceWord(image, word, kDataColumn);
-  PlaceWord(image, word + 1, kDataColumn + kGroupColumns);
-  PlaceWord(image, word + 2, kDataColumn + 2 * kGroupColumns);
-  PlaceWord(image, word + 3, kDataColumn + 3 * kGroupColumns);
-  image.ImageLength = std::max(image.ImageLength, start + kPackedLength);
-  return true;
-}
-
 // Places a data record's program words, three bytes each, high byte first.
 // Returns false when the record does not fit the image and was dropped.
 bool PlaceDataRecord(ProgramImage& image, std::size_t lineLength, std::int32_t address) {
   const std::int32_t count = HexByteAt(1);
-  if (count == 4 * kGroupsOfUsualRecord && lineLength >= kUsualRecordColumns) {
-    return PlaceUsualDataRecord(image, address);
-  }
   const std::int32_t packedLength = std::max(count * 3 / 4, 0);
   const std::int32_t start = address / 4 * 3;
   if (start < 0 || start + packedLength > ImageCapacity) return false;

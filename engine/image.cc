@@ -25,8 +25,9 @@ void EncodeImage(std::span<std::uint8_t> image) { ApplySequence(image, 1); }
 void DecodeImage(std::span<std::uint8_t> image) { ApplySequence(image, -1); }
 
 ImageHeader HeaderFor(std::uint32_t ImageLength) {
-  return {static_cast<std::uint8_t>(ImageLength >> 24), static_cast<std::uint8_t>(ImageLength >> 16),
-          static_cast<std::uint8_t>(ImageLength >> 8), static_cast<std::uint8_t>(ImageLength)};
+  return {static_cast<std::uint8_t>(ImageLength >> 24),
+          static_cast<std::uint8_t>(ImageLength >> 16), static_cast<std::uint8_t>(ImageLength >> 8),
+          static_cast<std::uint8_t>(ImageLength)};
 }
 
 std::uint32_t LengthInHeader(std::span<const std::uint8_t, ImageHeaderSize> header) {

@@ -118,7 +118,8 @@ void TForm1::ConvertConfirmedInput() {
   if (SaveDialog1.FileName().isEmpty())
     SaveDialog1.SetFileName(ProposedOutputName(OpenDialog1.FileName()));
   if (!SaveDialog1.Execute(this)) {
-    QMessageBox::warning(this, QStringLiteral("Warning"), QStringLiteral("Must select output file"));
+    QMessageBox::warning(this, QStringLiteral("Warning"),
+                         QStringLiteral("Must select output file"));
     return;
   }
   quarvell::ConvertHexFile(QFileInfo(OpenDialog1.FileName()).filesystemFilePath(),
