@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "hex_reader.h"
 #include "line_reader.h"
 #include "quarvell/file.h"
 #include "report.h"
@@ -150,18 +151,18 @@ void ReadRecords(LineReader& reader, ProgramImage& image, ConversionReport* repo
   }
 }
 
+ByteSource FileSource(InputFile& input) {
+  return [&input](char* buffer, std::size_t size) { return input.Read(buffer, size); };
+}
+
+}  // namespace
+
 void ReadHex(ByteSource source, ProgramImage& image, ConversionReport* report) {
   if (report) *report = {};
   LineReader reader(std::move(source));
   ReadRecords(reader, image, report);
   if (report) FinishReport(image.ImageLength, *report);
 }
-
-ByteSource FileSource(InputFile& input) {
-  return [&input](char* buffer, std::size_t size) { return input.Read(buffer, size); };
-}
-
-}  // namespace
 
 void ConvertHexFile(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
                     bool encode, ConversionReport* report) {

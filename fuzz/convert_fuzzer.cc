@@ -2,7 +2,7 @@
 // must hold for every input, however malformed: reading never fails, the
 // image stays within its capacity, encoding round-trips, the report agrees
 // with the image, and the result depends on nothing but the input and the
-// line buffer's contents at the start.
+// line buffer's contents at the start, not on how it arrives.
 
 #include <algorithm>
 #include <cstddef>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "line_reader.h"
+#include "hex_reader.h"
 #include "quarvell/convert.h"
 #include "quarvell/image.h"
 
@@ -52,16 +52,24 @@ void RequireConsistentCounts(const quarvell::ConversionReport& report) {
   Require(static_cast<std::int64_t>(report.problems.size()) <= report.problemCount);
 }
 
-// The input, shorter than a block, behind one line of NUL bytes long enough
-// that the reader's block boundary falls in the middle of the input. That
-// line is skipped and leaves the line buffer all NUL, as ResetLineBuffer
-// does, so the image must not change.
-std::string PaddedToBlockBoundary(std::string_view input) {
-  const std::size_t inputStart = quarvell::LineReader::kBlockSize - (input.size() + 1) / 2;
-  std::string padded(inputStart - 1, '\0');
-  padded += '\n';
-  padded += input;
-  return padded;
+// Reads input handed over in pieces of 1 to 64 bytes, each as long as the low
+// six bits of its first byte say, as a pipe may deliver it: each piece ends
+// the reader's block, so lines cross block ends at every place the fuzzer
+// finds.
+Bytes ReadInPieces(std::string_view input, quarvell::ConversionReport& report) {
+  ResetLineBuffer();
+  const auto image = std::make_unique<quarvell::ProgramImage>();
+  quarvell::ReadHex(
+      [&input](char* buffer, std::size_t size) {
+        if (input.empty()) return std::size_t{0};
+        const std::size_t piece = 1 + (static_cast<unsigned char>(input.front()) & 0x3Fu);
+        const std::size_t taken = std::min({size, piece, input.size()});
+        std::memcpy(buffer, input.data(), taken);
+        input.remove_prefix(taken);
+        return taken;
+      },
+      *image, &report);
+  return {image->used().begin(), image->used().end()};
 }
 
 }  // namespace
@@ -82,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(report.imageLength == static_cast<std::int32_t>(plain.size()));
   RequireConsistentCounts(report);
 
-  if (input.size() < quarvell::LineReader::kBlockSize) {  // longer ones cross it anyway
-    Require(Read(PaddedToBlockBoundary(input)) == plain);
-  }
+  quarvell::ConversionReport piecesReport;
+  Require(ReadInPieces(input, piecesReport) == plain);
+  Require(piecesReport == report);
   return 0;
 }
