@@ -42,6 +42,24 @@ std::uint64_t LowControlMask(const char* chars) {
 }
 #endif
 
+// Copies exactly length characters, in pieces of fixed size, the last one
+// overlapping the one before: a memcpy of variable size costs a call and a
+// choice by size, more than copying a record line itself.
+void CopyShortLine(char* to, const char* from, std::size_t length) {
+  constexpr std::size_t kPiece = 16;
+  if (length < kPiece / 2) {
+    std::memcpy(to, from, length);
+  } else if (length < kPiece) {
+    std::memcpy(to, from, kPiece / 2);
+    std::memcpy(to + length - kPiece / 2, from + length - kPiece / 2, kPiece / 2);
+  } else {
+    for (std::size_t at = 0; at + kPiece < length; at += kPiece) {
+      std::memcpy(to + at, from + at, kPiece);
+    }
+    std::memcpy(to + length - kPiece, from + length - kPiece, kPiece);
+  }
+}
+
 }  // namespace
 
 std::size_t FindStopPortable(const char* chars, std::size_t size) {
@@ -95,7 +113,7 @@ LineRead LineReader::ReadLine(char* buffer) {
   if (stop == end_ || length > kMaxLineLength || block_[stop] == '\0') {
     return ReadLineSlowly(buffer);
   }
-  std::memcpy(buffer, line, length);
+  CopyShortLine(buffer, line, length);
   buffer[length] = '\0';
   pos_ = stop + 1;
   if (block_[stop] == kCr) SkipLineFeedAfterCr();
