@@ -27,7 +27,7 @@ if(WIN32)
   # A flat folder: the programs, the licence and a read-me, with Windows line ends.
   install(TARGETS ${quarvell_programs} RUNTIME DESTINATION .)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${quarvell_dist_out}/LICENSE.txt
-                 COPYONLY NEWLINE_STYLE CRLF)
+                 @ONLY NEWLINE_STYLE CRLF)
   configure_file(${quarvell_dist}/README-windows.txt.in ${quarvell_dist_out}/README.txt
                  @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${quarvell_dist_out}/LICENSE.txt ${quarvell_dist_out}/README.txt DESTINATION .)
