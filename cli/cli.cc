@@ -34,6 +34,10 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 done, 1 file error, 2 wrong usage, 3 refused by --strict.\n";
 
+constexpr const char* kCopyright =
+    "Copyright (c) 2026 the Quarvell developers\n"
+    "MIT License: see the LICENSE file that came with the program.\n";
+
 struct UsageError {
   std::string text;
 };
@@ -75,9 +79,11 @@ Command ParseCommand(const std::vector<std::string>& args) {
   return command;
 }
 
-std::string Address(std::uint32_t address) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", address);
+// The toolchain and the datasheets count program memory in program addresses,
+// two to a 24-bit word, where the hex file counts four bytes a word.
+std::string ProgramAndByteAddress(std::uint32_t byteAddress) {
+  char text[40];
+  std::snprintf(text, sizeof text, "0x%06X [byte 0x%08X]", byteAddress / 2, byteAddress);
   return text;
 }
 
@@ -86,8 +92,12 @@ void PrintSummary(const ConversionReport& report, std::ostream& out) {
       << "data records placed     " << report.dataRecordsPlaced << '\n'
       << "data records dropped    " << report.dataRecordsDropped;
   if (!report.firstDroppedAddresses.empty()) {
-    out << " (outside the image, at";
-    for (const std::uint32_t address : report.firstDroppedAddresses) out << ' ' << Address(address);
+    out << " (outside the image, at program address";
+    const char* separator = " ";
+    for (const std::uint32_t address : report.firstDroppedAddresses) {
+      out << separator << ProgramAndByteAddress(address);
+      separator = ", ";
+    }
     if (report.dataRecordsDropped > static_cast<std::int64_t>(report.firstDroppedAddresses.size()))
       out << " ...";
     out << ')';
@@ -154,7 +164,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return kExitDone;
   }
   if (args.size() == 1 && args[0] == "--version") {
-    out << kProgram << ' ' << QUARVELL_VERSION << '\n';
+    out << kProgram << ' ' << QUARVELL_VERSION << '\n' << kCopyright;
     return kExitDone;
   }
   if (args.empty()) {

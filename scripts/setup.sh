@@ -5,7 +5,8 @@ set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-format clang-tidy binutils srecord)
+  clang libclang-rt-14-dev clang-format clang-tidy binutils srecord
+  dpkg-dev file lintian desktop-file-utils appstream)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;

@@ -107,7 +107,9 @@ TEST_F(CliTest, HelpAndVersionGoToStdout) {
   EXPECT_NE(help.out.find("Usage: quarvell-cli convert"), std::string::npos);
   const Result version = Cli({"--version"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out.rfind("quarvell-cli ", 0), 0u);
+  EXPECT_EQ(version.out, "quarvell-cli " QUARVELL_VERSION
+                         "\nCopyright (c) 2026 the Quarvell developers\n"
+                         "MIT License: see the LICENSE file that came with the program.\n");
 }
 
 TEST_F(CliTest, DashDashEndsOptions) {
@@ -135,13 +137,32 @@ TEST_F(CliTest, VerboseSummarisesTheInput) {
   EXPECT_EQ(result.out, in + " -> " + out + "\n" +
                             "lines read              9\n"
                             "data records placed     3\n"
-                            "data records dropped    1 (outside the image, at 0x00020000)\n"
+                            "data records dropped    1 (outside the image, at program address "
+                            "0x010000 [byte 0x00020000])\n"
                             "records of other types  1\n"
                             "lines skipped           1\n"
                             "checksum mismatches     1\n"
                             "fillers that are not 0  1\n"
                             "end-of-file record      yes\n"
                             "image length            15 bytes\n");
+}
+
+TEST_F(CliTest, VerboseNamesDroppedRecordsByProgramAddress) {
+  using testing::ExtendedAddress;
+  const std::vector<std::uint8_t> word = {1, 2, 3, 0};
+  // Configuration words, dsPIC30F EEPROM data, then more than are listed.
+  WriteFile(in, ExtendedAddress(0x01F0) + Record(0x0000, 0, word) + Record(0x0004, 0, word) +
+                    ExtendedAddress(0x00FF) + Record(0xE000, 0, word) + Record(0xFFFC, 0, word) +
+                    ExtendedAddress(0x7FFF) + Record(0xFFFC, 0, word) + Record(0x0000, 0, word) +
+                    testing::kEndOfFile);
+  const Result result = Cli({"convert", "--verbose", in});
+  EXPECT_EQ(result.code, 0);
+  const std::string line =
+      "data records dropped    6 (outside the image, at program address "
+      "0xF80000 [byte 0x01F00000], 0xF80002 [byte 0x01F00004], "
+      "0x7FF000 [byte 0x00FFE000], 0x7FFFFE [byte 0x00FFFFFC], "
+      "0x3FFFFFFE [byte 0x7FFFFFFC] ...)\n";
+  EXPECT_NE(result.out.find(line), std::string::npos) << result.out;
 }
 
 TEST_F(CliTest, StrictRefusesEachProblemBeforeWriting) {

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "cli.h"
+#include "test_files.h"
+
+namespace quarvell {
+namespace {
+
+std::string HelpText() {
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCli({"--help"}, out, err), kExitDone);
+  return out.str();
+}
+
+// The page's source with roff's escaped hyphens as plain ones.
+std::string ManualPage() {
+  const std::string source = testing::ReadFile(QUARVELL_MANUAL_PAGE);
+  return std::regex_replace(source, std::regex(R"(\\-)"), "-");
+}
+
+std::set<std::string> Matches(const std::string& text, const std::string& pattern) {
+  std::set<std::string> found;
+  const std::regex expression(pattern);
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), expression);
+       match != std::sregex_iterator(); ++match)
+    found.insert((*match)[1]);
+  return found;
+}
+
+// The words that head the entries (the line after each .TP) of one section.
+std::set<std::string> EntriesOf(const std::string& page, const std::string& section) {
+  const std::size_t start = page.find("\n.SH " + section + '\n');
+  if (start == std::string::npos) return {};
+  const std::size_t end = page.find("\n.SH ", start + 1);
+  const std::string body = page.substr(start, end - start);
+  std::set<std::string> words;
+  for (const std::string& line : Matches(body, R"(\n\.TP\n\.[A-Z]+ ([^\n]*))")) {
+    std::istringstream tokens(std::regex_replace(line, std::regex(R"([",;])"), " "));
+    for (std::string word; tokens >> word;) words.insert(word);
+  }
+  return words;
+}
+
+TEST(ManualPageTest, HasAnEntryForEachCommandOptionAndExitStatusOfTheHelp) {
+  const std::string help = HelpText();
+  const std::string page = ManualPage();
+  const std::set<std::string> commands = Matches(help, R"(quarvell-cli ([a-z]+))");
+  const std::set<std::string> options = Matches(help, R"((--[a-z]+))");
+  const std::set<std::string> statuses =
+      Matches(help.substr(help.find("Exit status:")), R"((\d+) [a-z])");
+  ASSERT_FALSE(commands.empty());
+  ASSERT_FALSE(options.empty());
+  ASSERT_FALSE(statuses.empty());
+
+  const std::set<std::string> commandEntries = EntriesOf(page, "COMMANDS");
+  for (const std::string& command : commands) EXPECT_TRUE(commandEntries.count(command)) << command;
+  const std::set<std::string> optionEntries = EntriesOf(page, "OPTIONS");
+  for (const std::string& option : options) EXPECT_TRUE(optionEntries.count(option)) << option;
+  const std::set<std::string> statusEntries = EntriesOf(page, "\"EXIT STATUS\"");
+  for (const std::string& status : statuses) EXPECT_TRUE(statusEntries.count(status)) << status;
+}
+
+}  // namespace
+}  // namespace quarvell
