@@ -18,9 +18,9 @@ bool WriteText(DWORD whichHandle, const std::string& utf8) {
   DWORD mode = 0;
   DWORD written = 0;
   if (::GetConsoleMode(handle, &mode)) {
-    std::wstring text(static_cast<std::size_t>(
-                          ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)),
-                      L'\0');
+    std::wstring text(
+        static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)),
+        L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(),
                           static_cast<int>(text.size()));
     return ::WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written,

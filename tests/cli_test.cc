@@ -98,7 +98,8 @@ TEST_F(CliTest, NamesOutsideAsciiReachTheFilesAndTheMessages) {
     EXPECT_EQ(ReadBytes(root / written), kGoodImage);
   }
   const std::filesystem::path missing = root / u8"固件/fehlt-ü.hex";
-  EXPECT_EQ(Cli({"convert", missing}).err, "quarvell-cli: " + Utf8(missing) + ": File not found.\n");
+  EXPECT_EQ(Cli({"convert", missing}).err,
+            "quarvell-cli: " + Utf8(missing) + ": File not found.\n");
 }
 
 TEST_F(CliTest, EncodeThenDecodeGivesThePlainImage) {

@@ -12,8 +12,7 @@
 namespace quarvell {
 
 int testing::OpenFileCount() {
-  return static_cast<int>(
-      std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
 }
 
 namespace {

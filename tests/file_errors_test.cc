@@ -1,6 +1,7 @@
+#include "file_errors.h"
+
 #include <gtest/gtest.h>
 
-#include "file_errors.h"
 #include "quarvell/convert.h"
 #include "quarvell/io_error.h"
 #include "test_files.h"
@@ -11,8 +12,7 @@ const std::string testing::kSmallHex =
     testing::Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) + testing::kEndOfFile;
 
 void testing::ExpectConversionFailure(const std::filesystem::path& input,
-                                      const std::filesystem::path& output,
-                                      const std::string& text,
+                                      const std::filesystem::path& output, const std::string& text,
                                       const std::filesystem::path& failedPath) {
   const int openBefore = OpenFileCount();
   try {
