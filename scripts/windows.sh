@@ -26,10 +26,14 @@ export LC_ALL=C.UTF-8
 stage() { echo "== $* ($SECONDS s)"; }
 
 xvfb_pid=
-stop_display() {
-  # The prefix's wineserver first, so that nothing it started outlives the run.
-  WINEPREFIX=$build/wine-prefix wineserver -w 2>/dev/null || true
+# The prefix's wineserver first, so that nothing wine started outlives the
+# run; after a failure its programs are ended rather than waited for.
+stop_wine_and_display() {
+  local status=$?
+  if [[ $status -ne 0 ]]; then wineserver -k 2>/dev/null || true; fi
+  wineserver -w 2>/dev/null || true
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  xvfb_pid=
 }
 
 start_display() {
@@ -38,7 +42,7 @@ start_display() {
   rm -f "$number"
   Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$number" 2>"$build/xvfb.log" &
   xvfb_pid=$!
-  trap stop_display EXIT
+  trap stop_wine_and_display EXIT
   for _ in $(seq 100); do
     [[ -s $number ]] && break
     sleep 0.1
@@ -64,6 +68,22 @@ build_googletest() {
   cmake --install "$build/googletest-build" >/dev/null
 }
 
+# With default options and no GoogleTest for the target, the cross-build
+# still configures, says that the tests are left out, and names no Linux
+# package.
+configure_with_defaults() {
+  stage "cross-build configured with default options"
+  local messages
+  messages=$(cmake -S "$root" -B "$build/defaults" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" 2>&1)
+  grep -qF "GoogleTest not found for this target: the tests are not built" <<<"$messages" ||
+    { echo "$messages" >&2; echo "no message about the tests being left out" >&2; exit 1; }
+  if grep -E -- '-dev\b|apt' <<<"$messages"; then
+    echo "the cross-build's messages name Linux packages" >&2
+    exit 1
+  fi
+}
+
 cross_build() {
   stage "cross-build, warnings as errors"
   cmake -S "$root" -B "$cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
@@ -73,19 +93,44 @@ cross_build() {
   cmake --build "$cross" -j "$jobs"
 }
 
+# clang-tidy on the sources that only the Windows build compiles (the Linux
+# lint never sees them), with the target's own headers. Two checks are off for
+# them: Windows handle types are pointer typedefs, so "const HANDLE" is the
+# const handle that is meant, and the file layer keeps its handle in an
+# integer.
+tidy_windows_sources() {
+  stage "clang-tidy on the Windows-only sources"
+  local gcc=x86_64-w64-mingw32-g++-posix includes=() sources=()
+  # The C++ library's and the system's headers, not GCC's own intrinsics.
+  mapfile -t includes < <(echo | "$gcc" -E -x c++ - -v 2>&1 |
+    sed -n '/^#include <...> search starts here:$/,/^End of search list\.$/s/^ //p' |
+    grep -vE '/include(-fixed)?$' | sed 's/^/--extra-arg-before=-isystem/')
+  mapfile -t sources < <(grep -o '"file": "[^"]*"' "$cross/compile_commands.json" | cut -d'"' -f4 |
+    grep -F "$root/" | grep -v "^$build/" | grep -E 'win32' | sort -u)
+  local root_pattern
+  root_pattern=$(sed 's/[][\.^$*+?(){}|]/\\&/g' <<<"$root")
+  printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -n 1 clang-tidy-14 -p "$cross" --quiet \
+    "${includes[@]}" --extra-arg=--target=x86_64-w64-mingw32 \
+    --checks=-misc-misplaced-const,-performance-no-int-to-ptr --warnings-as-errors='*' \
+    --header-filter="^$root_pattern/(engine|cli|ui|tests)/" 2>&1 |
+    { grep -v '^[0-9]* warnings\? generated\.$' || true; }
+  echo "clang-tidy: ${#sources[@]} Windows-only files without findings"
+}
+
 # Only DLLs that every Windows has: the programs are linked statically.
 check_imports() {
   stage "imports of the .exe files"
   local system='^(kernel32|user32|gdi32|shell32|comdlg32|comctl32|advapi32|ole32|msvcrt|ws2_32)\.dll$'
-  local exe dll bad=0
+  local exe dll dlls bad=0
   while IFS= read -r exe; do
+    dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+    echo "${exe#"$cross"/}:" $dlls
     while IFS= read -r dll; do
       if ! grep -qiE "$system" <<<"$dll"; then
-        echo "${exe#"$cross"/} imports $dll" >&2
+        echo "${exe#"$cross"/} imports $dll, which is not a system DLL" >&2
         bad=1
       fi
-    done < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
-    echo "${exe#"$cross"/}: $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')"
+    done <<<"$dlls"
   done < <(find "$cross" -name '*.exe' -not -path '*/CMakeFiles/*')
   return "$bad"
 }
@@ -240,13 +285,15 @@ compare_with_linux() {
 
 start_display
 make_prefix
+configure_with_defaults
 build_googletest
 cross_build
+tidy_windows_sources
 check_imports
 run_suite
 linux_build
 cli_table
 compare_with_linux
-stop_display
+stop_wine_and_display
 trap - EXIT
 stage "Windows checks done"
