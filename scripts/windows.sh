@@ -3,7 +3,10 @@
 # mingw-w64 and checks them under wine, in a wine prefix of its own inside
 # BUILD_DIR: the suite through CTest, a table of command-line cases, and a
 # byte-for-byte comparison with the Linux build on the example and on
-# generated inputs. The wine stages run on a virtual X display of their own.
+# generated inputs; and clang-tidy on the sources that only Windows compiles.
+# Wine runs on a virtual X display of the script's own, so that windows can be
+# tested too. Each stage is a function, called in order at the end; tests of
+# the Windows build belong to the cross-build's CTest, which run_suite runs.
 #
 # Usage: scripts/windows.sh BUILD_DIR
 #   QUARVELL_COMPARE_INPUTS  how many generated inputs to compare (default 300)
