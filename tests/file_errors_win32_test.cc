@@ -102,6 +102,8 @@ TEST(WindowsFileErrors, PipeClosedByItsWriterIsTheEndOfTheInput) {
     ConvertHexFile(name, dir / "out.bin", false);
   } catch (const std::exception& error) {
     ADD_FAILURE() << error.what();
+    // Connects in its place, so that the writer does not wait for ever.
+    ::CloseHandle(::CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   }
   writer.join();
   EXPECT_EQ(testing::ReadBytes(dir / "out.bin"),
