@@ -47,35 +47,43 @@ struct Command {
   bool encode = false;
   bool verbose = false;
   bool strict = false;
-  std::vector<std::string> files;
+  std::vector<std::filesystem::path> files;
 };
 
-Command ParseCommand(const std::vector<std::string>& args) {
+// Messages are UTF-8 on every system; on Windows the path's own UTF-16 name is
+// converted, never passed through the ANSI code page.
+std::string Utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+Command ParseCommand(const std::vector<std::filesystem::path>& args) {
   Command command;
-  command.name = args.front();
+  command.name = Utf8(args.front());
   if (command.name != "convert" && command.name != "decode")
     throw UsageError{"unknown command '" + command.name + "'"};
   bool optionsEnded = false;
   for (auto arg = args.begin() + 1; arg != args.end(); ++arg) {
-    if (optionsEnded || arg->size() < 2 || arg->front() != '-') {
+    const std::string text = Utf8(*arg);
+    if (optionsEnded || text.size() < 2 || text.front() != '-') {
       command.files.push_back(*arg);
-    } else if (*arg == "--") {
+    } else if (text == "--") {
       optionsEnded = true;
-    } else if (command.name == "convert" && *arg == "--encode") {
+    } else if (command.name == "convert" && text == "--encode") {
       command.encode = true;
-    } else if (command.name == "convert" && *arg == "--verbose") {
+    } else if (command.name == "convert" && text == "--verbose") {
       command.verbose = true;
-    } else if (command.name == "convert" && *arg == "--strict") {
+    } else if (command.name == "convert" && text == "--strict") {
       command.strict = true;
     } else {
-      throw UsageError{"unknown option '" + *arg + "' for " + command.name};
+      throw UsageError{"unknown option '" + text + "' for " + command.name};
     }
   }
   const std::size_t least = command.name == "convert" ? 1 : 2;
   if (command.files.size() < least)
     throw UsageError{command.name + " needs " +
                      (least == 1 ? "an INPUT file" : "INPUT and OUTPUT")};
-  if (command.files.size() > 2) throw UsageError{"too many files: " + command.files[2]};
+  if (command.files.size() > 2) throw UsageError{"too many files: " + Utf8(command.files[2])};
   return command;
 }
 
@@ -121,21 +129,18 @@ int RefuseProblems(const std::string& input, const ConversionReport& report, std
   return kExitRefused;
 }
 
-std::string DefaultOutput(const std::string& input) {
-  return std::filesystem::path(input).replace_extension(".bin").string();
-}
-
 int Convert(const Command& command, std::ostream& out, std::ostream& err) {
-  const std::string& input = command.files[0];
-  const std::string output = command.files.size() > 1 ? command.files[1] : DefaultOutput(input);
+  const std::filesystem::path& input = command.files[0];
+  const std::filesystem::path output =
+      command.files.size() > 1 ? command.files[1] : DefaultOutput(input);
   if (command.strict) {
     const ConversionReport scan = ScanHexFile(input);
-    if (scan.problemCount > 0) return RefuseProblems(input, scan, err);
+    if (scan.problemCount > 0) return RefuseProblems(Utf8(input), scan, err);
   }
   ConversionReport report;
   ConvertHexFile(input, output, command.encode, command.verbose ? &report : nullptr);
   if (command.verbose) {
-    out << input << " -> " << output << (command.encode ? " (encoded)" : "") << '\n';
+    out << Utf8(input) << " -> " << Utf8(output) << (command.encode ? " (encoded)" : "") << '\n';
     PrintSummary(report, out);
   }
   return kExitDone;
@@ -149,21 +154,26 @@ int Run(const Command& command, std::ostream& out, std::ostream& err) {
     }
     return Convert(command, out, err);
   } catch (const IoError& error) {
-    err << kProgram << ": " << error.path().string() << ": " << error.what() << ".\n";
+    err << kProgram << ": " << Utf8(error.path()) << ": " << error.what() << ".\n";
   } catch (const ImageFormatError& error) {
-    err << kProgram << ": " << command.files[0] << ": " << error.what() << ".\n";
+    err << kProgram << ": " << Utf8(command.files[0]) << ": " << error.what() << ".\n";
   }
   return kExitIoError;
 }
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+std::filesystem::path DefaultOutput(const std::filesystem::path& input) {
+  return std::filesystem::path(input).replace_extension(".bin");
+}
+
+int RunCli(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err) {
+  const std::string only = args.size() == 1 ? Utf8(args[0]) : "";
+  if (only == "--help" || only == "-h") {
     out << kUsage;
     return kExitDone;
   }
-  if (args.size() == 1 && args[0] == "--version") {
+  if (only == "--version") {
     out << kProgram << ' ' << QUARVELL_VERSION << '\n' << kCopyright;
     return kExitDone;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,7 +15,13 @@ enum ExitCode : int {
 };
 
 // Runs quarvell-cli with args (without the program name); returns the exit
-// code. Output requested by the user goes to out, errors to err.
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// code. Output requested by the user goes to out, errors to err, both as
+// UTF-8. Each argument stays a path from the command line to the file call,
+// so that names outside ASCII reach the system unchanged.
+int RunCli(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err);
+
+// What convert writes to when no OUTPUT is named: INPUT with the extension
+// .bin, formed on the path itself.
+std::filesystem::path DefaultOutput(const std::filesystem::path& input);
 
 }  // namespace quarvell

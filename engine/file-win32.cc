@@ -55,10 +55,13 @@ InputFile::InputFile(const std::filesystem::path& path)
 
 InputFile::~InputFile() { CloseUnchecked(handle_); }
 
+// A pipe whose writer has closed its end reports that as an error; for the
+// reader it is the end of the input.
 std::size_t InputFile::Read(char* buffer, std::size_t size) {
   DWORD got = 0;
-  if (!::ReadFile(Native(handle_), buffer, ChunkSize(size), &got, nullptr)) ThrowLastError(path_);
-  return got;
+  if (::ReadFile(Native(handle_), buffer, ChunkSize(size), &got, nullptr)) return got;
+  if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
+  ThrowLastError(path_);
 }
 
 void InputFile::Close() { CloseChecked(handle_, path_); }

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian/Ubuntu packages that building needs, when missing.
-# Usage: scripts/setup.sh run|test
+# Usage: scripts/setup.sh run|test|windows
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy binutils srecord
   dpkg-dev file lintian desktop-file-utils appstream)
+# The cross-build for Windows and what runs it: wine on a virtual display,
+# and xdotool to drive windows there.
+windows_packages=(cmake ninja-build g++ googletest clang-tidy g++-mingw-w64-x86-64-posix wine wine64
+  xvfb xdotool)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  windows) wanted=("${windows_packages[@]}") ;;
+  *) echo "usage: $0 run|test|windows" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then

@@ -22,7 +22,7 @@ struct Result {
   std::string err;
 };
 
-Result Cli(const std::vector<std::string>& args) {
+Result Cli(const std::vector<std::filesystem::path>& args) {
   std::ostringstream out, err;
   const int code = RunCli(args, out, err);
   return {code, out.str(), err.str()};
@@ -31,6 +31,8 @@ Result Cli(const std::vector<std::string>& args) {
 const std::string kGoodHex = Record(0, 4, {0, 0}) + Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) +
                              Record(0, 4, {0x01, 0xF0}) + Record(0, 0, {0xFF, 0xFF, 0x0F, 0}) +
                              testing::kEndOfFile;
+
+const std::vector<std::uint8_t> kGoodImage = {0, 0, 0, 6, 3, 2, 1, 6, 5, 4};
 
 class CliTest : public ::testing::Test {
  protected:
@@ -44,7 +46,7 @@ TEST_F(CliTest, ConvertWritesBesideTheInputAndSaysNothing) {
   EXPECT_EQ(result.code, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(ReadBytes(dir / "fw.bin"), (std::vector<std::uint8_t>{0, 0, 0, 6, 3, 2, 1, 6, 5, 4}));
+  EXPECT_EQ(ReadBytes(dir / "fw.bin"), kGoodImage);
 }
 
 TEST_F(CliTest, DefaultOutputReplacesOrAddsTheExtension) {
@@ -54,6 +56,50 @@ TEST_F(CliTest, DefaultOutputReplacesOrAddsTheExtension) {
   EXPECT_EQ(Cli({"convert", (dir / "fw.v2.hex").string()}).code, 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "fw.bin"));
   EXPECT_TRUE(std::filesystem::exists(dir / "fw.v2.bin"));
+}
+
+TEST(CliDefaultOutput, IsFormedOnThePath) {
+  const std::pair<const char8_t*, const char8_t*> cases[] = {
+      {u8"fw.hex", u8"fw.bin"},
+      {u8"fw", u8"fw.bin"},
+      {u8"fw.v2.hex", u8"fw.v2.bin"},
+      {u8"prüfung/fw-ü.hex", u8"prüfung/fw-ü.bin"},
+      {u8"固件/прошивка.hex", u8"固件/прошивка.bin"},
+  };
+  for (const auto& [input, output] : cases)
+    EXPECT_EQ(DefaultOutput(input).native(), std::filesystem::path(output).native());
+}
+
+std::string Utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+TEST_F(CliTest, NamesOutsideAsciiReachTheFilesAndTheMessages) {
+  struct Case {
+    const char8_t* input;
+    const char8_t* output;  // nullptr: the default
+    const char8_t* written;
+  };
+  const Case cases[] = {
+      {u8"prüfung/fw-ü.hex", nullptr, u8"prüfung/fw-ü.bin"},
+      {u8"prüfung/fw-ü.hex", u8"prüfung/äöü.bin", u8"prüfung/äöü.bin"},
+      {u8"固件/прошивка.hex", nullptr, u8"固件/прошивка.bin"},
+      {u8"固件/прошивка.hex", u8"固件/输出.bin", u8"固件/输出.bin"},
+  };
+  const std::filesystem::path root = dir.path();
+  for (const auto& [input, output, written] : cases) {
+    std::filesystem::create_directories((root / input).parent_path());
+    WriteFile(root / input, kGoodHex);
+    std::vector<std::filesystem::path> args = {"convert", root / input};
+    if (output) args.push_back(root / output);
+    const Result result = Cli(args);
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(ReadBytes(root / written), kGoodImage);
+  }
+  const std::filesystem::path missing = root / u8"固件/fehlt-ü.hex";
+  EXPECT_EQ(Cli({"convert", missing}).err,
+            "quarvell-cli: " + Utf8(missing) + ": File not found.\n");
 }
 
 TEST_F(CliTest, EncodeThenDecodeGivesThePlainImage) {
@@ -82,7 +128,7 @@ TEST_F(CliTest, FileErrorNamesThePath) {
 }
 
 TEST_F(CliTest, WrongUsageExitsWithTwo) {
-  const std::vector<std::vector<std::string>> cases = {
+  const std::vector<std::vector<std::filesystem::path>> cases = {
       {},
       {"convert"},
       {"convert", "--fast", in},

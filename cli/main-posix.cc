@@ -1,10 +1,10 @@
+#include <filesystem>
 #include <iostream>
-#include <string>
 #include <vector>
 
 #include "cli.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::filesystem::path> args(argv + 1, argv + argc);
   return quarvell::RunCli(args, std::cout, std::cerr);
 }

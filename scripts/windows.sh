@@ -1,0 +1,302 @@
+#!/usr/bin/env bash
+# Cross-builds the engine, quarvell-cli and the tests for 64-bit Windows with
+# mingw-w64 and checks them under wine, in a wine prefix of its own inside
+# BUILD_DIR: the suite through CTest, a table of command-line cases, and a
+# byte-for-byte comparison with the Linux build on the example and on
+# generated inputs; and clang-tidy on the sources that only Windows compiles.
+# Wine runs on a virtual X display of the script's own, so that windows can be
+# tested too. Each stage is a function, called in order at the end; tests of
+# the Windows build belong to the cross-build's CTest, which run_suite runs.
+#
+# Usage: scripts/windows.sh BUILD_DIR
+#   QUARVELL_COMPARE_INPUTS  how many generated inputs to compare (default 300)
+set -euo pipefail
+
+source "$(dirname "$0")/common.sh"
+"$root/scripts/setup.sh" windows
+
+compare_inputs=${QUARVELL_COMPARE_INPUTS:-300}
+jobs=6
+cross=$build/cross
+linux=$build/linux
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+export WINEPREFIX=$build/wine-prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# wine turns the command line into UTF-16 by the locale's character set.
+export LC_ALL=C.UTF-8
+
+stage() { echo "== $* ($SECONDS s)"; }
+
+xvfb_pid=
+# The prefix's wineserver first, so that nothing wine started outlives the
+# run; after a failure its programs are ended rather than waited for.
+stop_wine_and_display() {
+  local status=$?
+  if [[ $status -ne 0 ]]; then wineserver -k 2>/dev/null || true; fi
+  wineserver -w 2>/dev/null || true
+  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  xvfb_pid=
+}
+
+start_display() {
+  stage "virtual display"
+  local number=$build/display
+  rm -f "$number"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$number" 2>"$build/xvfb.log" &
+  xvfb_pid=$!
+  trap stop_wine_and_display EXIT
+  for _ in $(seq 100); do
+    [[ -s $number ]] && break
+    sleep 0.1
+  done
+  [[ -s $number ]] || { echo "Xvfb did not start, see $build/xvfb.log" >&2; exit 1; }
+  export DISPLAY=:$(cat "$number")
+}
+
+make_prefix() {
+  [[ -f $WINEPREFIX/system.reg ]] && return
+  stage "wine prefix $WINEPREFIX"
+  "$wine" wineboot --init >"$build/wineboot.log" 2>&1
+  wineserver -w
+}
+
+build_googletest() {
+  [[ -f $build/googletest/lib/cmake/GTest/GTestConfig.cmake ]] && return
+  stage "GoogleTest for Windows from /usr/src/googletest"
+  cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$build/googletest" >/dev/null
+  cmake --build "$build/googletest-build" -j "$jobs" >/dev/null
+  cmake --install "$build/googletest-build" >/dev/null
+}
+
+# With default options and no GoogleTest for the target, the cross-build
+# still configures, says that the tests are left out, and names no Linux
+# package.
+configure_with_defaults() {
+  stage "cross-build configured with default options"
+  local messages
+  messages=$(cmake -S "$root" -B "$build/defaults" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" 2>&1)
+  grep -qF "GoogleTest not found for this target: the tests are not built" <<<"$messages" ||
+    { echo "$messages" >&2; echo "no message about the tests being left out" >&2; exit 1; }
+  if grep -E -- '-dev\b|apt' <<<"$messages"; then
+    echo "the cross-build's messages name Linux packages" >&2
+    exit 1
+  fi
+}
+
+cross_build() {
+  stage "cross-build, warnings as errors"
+  cmake -S "$root" -B "$cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVELL_WERROR=ON \
+    -DGTest_DIR="$build/googletest/lib/cmake/GTest" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" >/dev/null
+  cmake --build "$cross" -j "$jobs"
+}
+
+# clang-tidy on the sources that only the Windows build compiles (the Linux
+# lint never sees them), with the target's own headers. Two checks are off for
+# them: Windows handle types are pointer typedefs, so "const HANDLE" is the
+# const handle that is meant, and the file layer keeps its handle in an
+# integer.
+tidy_windows_sources() {
+  stage "clang-tidy on the Windows-only sources"
+  local gcc=x86_64-w64-mingw32-g++-posix includes=() sources=()
+  # The C++ library's and the system's headers, not GCC's own intrinsics.
+  mapfile -t includes < <(echo | "$gcc" -E -x c++ - -v 2>&1 |
+    sed -n '/^#include <...> search starts here:$/,/^End of search list\.$/s/^ //p' |
+    grep -vE '/include(-fixed)?$' | sed 's/^/--extra-arg-before=-isystem/')
+  mapfile -t sources < <(grep -o '"file": "[^"]*"' "$cross/compile_commands.json" | cut -d'"' -f4 |
+    grep -F "$root/" | grep -v "^$build/" | grep -E 'win32' | sort -u)
+  local root_pattern
+  root_pattern=$(sed 's/[][\.^$*+?(){}|]/\\&/g' <<<"$root")
+  printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -n 1 clang-tidy-14 -p "$cross" --quiet \
+    "${includes[@]}" --extra-arg=--target=x86_64-w64-mingw32 \
+    --checks=-misc-misplaced-const,-performance-no-int-to-ptr --warnings-as-errors='*' \
+    --header-filter="^$root_pattern/(engine|cli|ui|tests)/" 2>&1 |
+    { grep -v '^[0-9]* warnings\? generated\.$' || true; }
+  echo "clang-tidy: ${#sources[@]} Windows-only files without findings"
+}
+
+# Only DLLs that every Windows has: the programs are linked statically.
+check_imports() {
+  stage "imports of the .exe files"
+  local system='^(kernel32|user32|gdi32|shell32|comdlg32|comctl32|advapi32|ole32|msvcrt|ws2_32)\.dll$'
+  local exe dll dlls bad=0
+  while IFS= read -r exe; do
+    dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+    echo "${exe#"$cross"/}:" $dlls
+    while IFS= read -r dll; do
+      if ! grep -qiE "$system" <<<"$dll"; then
+        echo "${exe#"$cross"/} imports $dll, which is not a system DLL" >&2
+        bad=1
+      fi
+    done <<<"$dlls"
+  done < <(find "$cross" -name '*.exe' -not -path '*/CMakeFiles/*')
+  return "$bad"
+}
+
+run_suite() {
+  stage "the suite under wine"
+  ctest --test-dir "$cross" --output-on-failure --no-tests=error -j "$jobs"
+}
+
+linux_build() {
+  stage "Linux quarvell-cli to compare with"
+  cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVELL_TESTS=OFF \
+    -DQUARVELL_UI=OFF -DQUARVELL_BENCH=OFF >/dev/null
+  cmake --build "$linux" -j "$jobs" --target quarvell-cli
+}
+
+windows_cli() { "$wine" "$cross/cli/quarvell-cli.exe" "$@"; }
+linux_cli() { "$linux/cli/quarvell-cli" "$@"; }
+
+# expect CODE STDERR FILE REFERENCE -- ARGS...: runs the Windows CLI in the
+# cases folder; FILE (a Unix path there, or -) must then equal REFERENCE.
+failures=0
+expect() {
+  local code=$1 err=$2 file=$3 reference=$4
+  shift 5
+  local got=0
+  windows_cli "$@" >"$cases/stdout" 2>"$cases/stderr" || got=$?
+  local problem=
+  [[ $got -eq $code ]] || problem+=" exit $got, not $code;"
+  [[ $(cat "$cases/stderr") == "$err" ]] || problem+=" stderr: $(cat "$cases/stderr");"
+  if [[ $file != - ]] && ! cmp -s "$cases/$file" "$reference"; then problem+=" $file differs;"; fi
+  if [[ -n $problem ]]; then
+    echo "FAILED: quarvell-cli $*:$problem" >&2
+    failures=$((failures + 1))
+  else
+    echo "ok: quarvell-cli $*"
+  fi
+}
+
+cli_table() {
+  stage "command-line cases under wine"
+  cases=$build/cli-cases
+  rm -rf "$cases"
+  mkdir -p "$cases/prüfung" "$cases/固件" "$cases/folder"
+  local plain=$build/blink.bin encoded=$build/blink.encoded.bin
+  linux_cli convert "$root/examples/blink.hex" "$plain"
+  linux_cli convert --encode "$root/examples/blink.hex" "$encoded"
+  for name in blink.hex fw-ü.hex prüfung/fw-ü.hex 固件/прошивка.hex; do
+    cp "$root/examples/blink.hex" "$cases/$name"
+  done
+  printf ':0400000001020300F5\r\n' >"$cases/bad.hex"
+  cd "$cases"
+  local usage=$'\nTry \'quarvell-cli --help\'.'
+  expect 0 '' blink.bin "$plain" -- convert blink.hex
+  expect 0 '' enc.bin "$encoded" -- convert --encode blink.hex enc.bin
+  expect 0 '' dec.bin "$plain" -- decode enc.bin dec.bin
+  expect 0 '' fw-ü.bin "$plain" -- convert fw-ü.hex
+  expect 0 '' prüfung/fw-ü.bin "$plain" -- convert 'prüfung\fw-ü.hex'
+  expect 0 '' prüfung/äöü.bin "$encoded" -- convert --encode 'prüfung\fw-ü.hex' 'prüfung\äöü.bin'
+  expect 0 '' 固件/прошивка.bin "$plain" -- convert '固件\прошивка.hex'
+  expect 0 '' 固件/输出.bin "$plain" -- convert '固件\прошивка.hex' '固件\输出.bin'
+  expect 0 '' 固件/прошивка.bin "$plain" -- convert --strict '固件\прошивка.hex'
+  expect 1 'quarvell-cli: 固件\缺失.hex: File not found.' - - -- convert '固件\缺失.hex'
+  expect 1 'quarvell-cli: nowhere\in.hex: Invalid filename.' - - -- convert 'nowhere\in.hex'
+  expect 1 'quarvell-cli: folder: File access denied.' - - -- convert folder out.bin
+  expect 1 'quarvell-cli: blink.hex: I/O error 32.' - - -- convert blink.hex blink.hex
+  expect 1 'quarvell-cli: BLINK.HEX: I/O error 32.' - - -- convert blink.hex BLINK.HEX
+  expect 3 $'bad.hex:1: checksum is 0xF5, should be 0xF6\nbad.hex:2: no end-of-file record\nquarvell-cli: bad.hex: refused by --strict, nothing written.' - - -- \
+    convert --strict bad.hex
+  expect 2 "quarvell-cli: unknown option '--fäst' for convert$usage" - - -- convert --fäst blink.hex
+  expect 2 "quarvell-cli: too many files: 固件$usage" - - -- convert a b 固件
+  expect 0 '' - - -- --version
+  [[ $(cat "$cases/stdout") == "$(linux_cli --version)" ]] ||
+    { echo "FAILED: --version says $(cat "$cases/stdout")" >&2; failures=$((failures + 1)); }
+  [[ ! -e bad.bin ]] || { echo "FAILED: --strict wrote bad.bin" >&2; failures=$((failures + 1)); }
+  cd "$root"
+  [[ $failures -eq 0 ]] || { echo "$failures command-line cases failed under wine" >&2; exit 1; }
+}
+
+# Random record lines of every kind the reader meets: data records of any
+# count and address, type-04 records, end-of-file records, other types,
+# short, long and unmarked lines, lower case, every line end, a stray 0x1A.
+generate_inputs() {
+  local folder=$1 count=$2
+  awk -v folder="$folder" -v count="$count" 'BEGIN {
+    srand(20240611)
+    ends[0] = "\r\n"; ends[1] = "\r\n"; ends[2] = "\r\n"; ends[3] = "\n"; ends[4] = "\r"
+    for (n = 0; n < count; n++) {
+      file = sprintf("%s/%03d.hex", folder, n)
+      printf "" > file
+      lines = int(rand() * 80)
+      lineEnd = ends[int(rand() * 5)]
+      for (l = 0; l < lines; l++) {
+        kind = rand()
+        if (kind < 0.6) {
+          size = int(rand() * 10) * 4 + (rand() < 0.2 ? int(rand() * 4) : 0)
+          line = sprintf(":%02X%04X00", size, int(rand() * 65536))
+          for (b = 0; b < size; b++) line = line sprintf("%02X", int(rand() * 256))
+          line = line sprintf("%02X", int(rand() * 256))
+        } else if (kind < 0.75) {
+          upper = rand() < 0.8 ? int(rand() * 2) : int(rand() * 65536)
+          line = sprintf(":02000004%04X%02X", upper, int(rand() * 256))
+        } else if (kind < 0.8) {
+          line = sprintf(":0000000%dFF", int(rand() * 6))
+        } else if (kind < 0.85) {
+          line = ":00000001FF"
+        } else if (kind < 0.9) {
+          line = substr(":10000000000102030405060708090A0B0C0D0E0F78", 1, int(rand() * 14))
+        } else if (kind < 0.95) {
+          line = ":"
+          for (b = 0; b < 60; b++) line = line sprintf("%02x", int(rand() * 256))
+        } else {
+          line = sprintf("x%d junk %c", int(rand() * 1000), 32 + int(rand() * 95))
+        }
+        if (rand() < 0.1) line = tolower(line)
+        if (rand() < 0.01) line = line sprintf("%c", 26)
+        printf "%s%s", line, (rand() < 0.05 ? ends[int(rand() * 5)] : lineEnd) > file
+      }
+      close(file)
+    }
+  }'
+}
+
+# Writes the image of every input in folder $2 (plain and encoded) into
+# folder $3 with converter $1.
+convert_all() {
+  local converter=$1 inputs=$2 outputs=$3
+  mkdir -p "$outputs"
+  export -f windows_cli linux_cli
+  export wine cross linux
+  find "$inputs" -name '*.hex' -printf '%f\n' | sort |
+    xargs -P "$jobs" -I{} bash -c '"$0" convert "$1/$3" "$2/$3.bin" &&
+      "$0" convert --encode "$1/$3" "$2/$3.encoded.bin"' "$converter" "$inputs" "$outputs" {}
+}
+
+compare_with_linux() {
+  stage "Windows and Linux quarvell-cli on $compare_inputs generated inputs and the examples"
+  local folder=$build/compare
+  rm -rf "$folder"
+  mkdir -p "$folder/in"
+  generate_inputs "$folder/in" "$compare_inputs"
+  cp "$root"/examples/*.hex "$root"/fuzz/corpus/*.hex "$folder/in/"
+  convert_all linux_cli "$folder/in" "$folder/linux"
+  convert_all windows_cli "$folder/in" "$folder/windows"
+  local images
+  images=$(find "$folder/linux" -name '*.bin' | wc -l)
+  [[ $images -eq $((2 * $(find "$folder/in" -name '*.hex' | wc -l))) ]] ||
+    { echo "Linux made only $images images" >&2; exit 1; }
+  diff -r "$folder/linux" "$folder/windows"
+  echo "$images images, byte for byte the same"
+}
+
+start_display
+make_prefix
+configure_with_defaults
+build_googletest
+cross_build
+tidy_windows_sources
+check_imports
+run_suite
+linux_build
+cli_table
+compare_with_linux
+stop_wine_and_display
+trap - EXIT
+stage "Windows checks done"
