@@ -1,6 +1,8 @@
 #include "file_dialog.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QScreen>
 #include <QStringList>
 #include <QWidget>
@@ -32,6 +34,34 @@ int SelectedEntry(const QFileDialog& dialog, const std::vector<FileFilter>& filt
   return -1;
 }
 
+// The nearest folder that exists on the way up from the file's folder.
+QString NearestExistingFolder(const QString& fileName) {
+  QString folder = QFileInfo(fileName).absolutePath();
+  while (!QFileInfo(folder).isDir()) {
+    const QString parent = QFileInfo(folder).path();
+    if (parent == folder) break;
+    folder = parent;
+  }
+  return folder;
+}
+
+// Offers fileName whole. Given a name whose folder is missing, Qt's dialog
+// stays in the folder it shows and offers the name as if relative to it,
+// its leading separator cut, which then names another file. It starts
+// instead in the nearest folder that exists, with the whole name to confirm.
+void OfferFile(QFileDialog& dialog, const QString& fileName) {
+  if (QFileInfo(fileName).absoluteDir().exists()) {
+    dialog.selectFile(fileName);
+    return;
+  }
+  dialog.setDirectory(NearestExistingFolder(fileName));
+  if (auto* nameField = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    nameField->setText(fileName);
+  } else {
+    dialog.selectFile(fileName);
+  }
+}
+
 // Centred across the screen, with a third of the height that the dialog
 // leaves free above it. Sized first, so that Qt keeps the size and the place
 // as the dialog shows.
@@ -61,7 +91,7 @@ bool FileDialog::Execute(QWidget* parent) {
     dialog.setNameFilters(nameFilters);
     dialog.selectNameFilter(NameFilter(filters_[static_cast<std::size_t>(selectedFilter_)]));
   }
-  if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
+  if (!fileName_.isEmpty()) OfferFile(dialog, fileName_);
   PlaceOnScreen(dialog);
 
   if (dialog.exec() != QDialog::Accepted) return false;
