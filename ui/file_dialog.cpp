@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScreen>
 #include <QStringList>
+#include <QTreeView>
 #include <QWidget>
 #include <utility>
 
@@ -62,11 +65,25 @@ void OfferFile(QFileDialog& dialog, const QString& fileName) {
   }
 }
 
+// Qt's dialog opens with its columns sized for short texts, which cuts the
+// size, type and date of usual files. Each listing that loads widens them to
+// what they show, and the dialog opens wide enough for the widened columns
+// beside a name column of Qt's size.
+void FitDetailsColumns(QFileDialog& dialog) {
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (model == nullptr || details == nullptr) return;
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, details, [details] {
+    for (int column = 1; column < details->header()->count(); ++column)
+      details->resizeColumnToContents(column);
+  });
+  dialog.resize(dialog.sizeHint().width() * 3 / 2, dialog.sizeHint().height() * 5 / 4);
+}
+
 // Centred across the screen, with a third of the height that the dialog
 // leaves free above it. Sized first, so that Qt keeps the size and the place
 // as the dialog shows.
 void PlaceOnScreen(QFileDialog& dialog) {
-  dialog.resize(dialog.sizeHint());
   const QRect area = dialog.screen()->geometry();
   dialog.move(area.x() + (area.width() - dialog.width()) / 2,
               area.y() + (area.height() - dialog.height()) / 3);
@@ -92,6 +109,8 @@ bool FileDialog::Execute(QWidget* parent) {
     dialog.selectNameFilter(NameFilter(filters_[static_cast<std::size_t>(selectedFilter_)]));
   }
   if (!fileName_.isEmpty()) OfferFile(dialog, fileName_);
+  dialog.resize(dialog.sizeHint());
+  FitDetailsColumns(dialog);
   PlaceOnScreen(dialog);
 
   if (dialog.exec() != QDialog::Accepted) return false;
