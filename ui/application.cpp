@@ -1,9 +1,51 @@
 #include "application.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QIcon>
 #include <QMessageBox>
+#include <QSettings>
+#include <QSpacerItem>
+#include <QStyle>
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+#include "main.h"
+
+namespace {
+
+// The program keeps no state from one run to the next, but Qt's own file
+// dialog reads the user's settings as it is created and writes its history
+// and view back as it is destroyed, with no way to turn either off. Where
+// settings are files, as on Linux, they are looked for in a folder of the
+// program's resources instead: it reads as empty and nothing can be created
+// in it, so nothing is read and nothing is written. (On Windows and macOS
+// settings are the registry and the preferences, which cannot be moved.)
+void KeepNoSettings() {
+  for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+    QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral(":/no-settings"));
+}
+
+// Qt makes a message box only a little wider than its caption, too narrow for
+// a frame that draws the program's icon and its buttons beside the caption,
+// which is then cut. A strut across the box keeps room for all of them, with
+// the caption drawn up to half as wide again as Qt measures it.
+void MakeRoomForCaption(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  const QFontMetrics captionFont(QApplication::font("QMdiSubWindowTitleBar"));
+  const int frameButton = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+  const int width = captionFont.horizontalAdvance(box.windowTitle()) * 3 / 2 + 4 * frameButton;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(),
+                0, 1, grid->columnCount());
+}
+
+}  // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  KeepNoSettings();
+  // Every window's frame, the boxes' too, shows the program's icon.
+  setWindowIcon(QIcon(QStringLiteral(":/icons/quarvell.ico")));
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {
@@ -15,7 +57,12 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void Application::ShowException(const std::exception& error) {
-  QMessageBox::critical(activeWindow(), Title(), QString::fromUtf8(error.what()) + '.');
+  // Owned by the main window, as the warnings are: over it wherever it was
+  // moved, even when no window is active after a file dialog closed.
+  QMessageBox box(QMessageBox::Critical, Title(), QString::fromUtf8(error.what()) + '.',
+                  QMessageBox::Ok, Form1);
+  MakeRoomForCaption(box);
+  box.exec();
 }
 
 QString Application::Title() { return TitleFromProgramFile(applicationFilePath()); }

@@ -16,7 +16,8 @@ class Application : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 
   // The top-level handler: the error's text with a full stop, in a modal box
-  // with the critical icon and one OK button, captioned with Title().
+  // owned by the main window, with the critical icon and one OK button,
+  // captioned with Title().
   static void ShowException(const std::exception& error);
 
   // The running program file's name as TitleFromProgramFile forms it.

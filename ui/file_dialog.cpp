@@ -1,8 +1,13 @@
 #include "file_dialog.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QScreen>
 #include <QStringList>
+#include <QTreeView>
 #include <QWidget>
 #include <utility>
 
@@ -32,11 +37,53 @@ int SelectedEntry(const QFileDialog& dialog, const std::vector<FileFilter>& filt
   return -1;
 }
 
+// The nearest folder that exists on the way up from the file's folder.
+QString NearestExistingFolder(const QString& fileName) {
+  QString folder = QFileInfo(fileName).absolutePath();
+  while (!QFileInfo(folder).isDir()) {
+    const QString parent = QFileInfo(folder).path();
+    if (parent == folder) break;
+    folder = parent;
+  }
+  return folder;
+}
+
+// Offers fileName whole. Given a name whose folder is missing, Qt's dialog
+// stays in the folder it shows and offers the name as if relative to it,
+// its leading separator cut, which then names another file. It starts
+// instead in the nearest folder that exists, with the whole name to confirm.
+void OfferFile(QFileDialog& dialog, const QString& fileName) {
+  if (QFileInfo(fileName).absoluteDir().exists()) {
+    dialog.selectFile(fileName);
+    return;
+  }
+  dialog.setDirectory(NearestExistingFolder(fileName));
+  if (auto* nameField = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    nameField->setText(fileName);
+  } else {
+    dialog.selectFile(fileName);
+  }
+}
+
+// Qt's dialog opens with its columns sized for short texts, which cuts the
+// size, type and date of usual files. Each listing that loads widens them to
+// what they show, and the dialog opens wide enough for the widened columns
+// beside a name column of Qt's size.
+void FitDetailsColumns(QFileDialog& dialog) {
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (model == nullptr || details == nullptr) return;
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, details, [details] {
+    for (int column = 1; column < details->header()->count(); ++column)
+      details->resizeColumnToContents(column);
+  });
+  dialog.resize(dialog.sizeHint().width() * 3 / 2, dialog.sizeHint().height() * 5 / 4);
+}
+
 // Centred across the screen, with a third of the height that the dialog
 // leaves free above it. Sized first, so that Qt keeps the size and the place
 // as the dialog shows.
 void PlaceOnScreen(QFileDialog& dialog) {
-  dialog.resize(dialog.sizeHint());
   const QRect area = dialog.screen()->geometry();
   dialog.move(area.x() + (area.width() - dialog.width()) / 2,
               area.y() + (area.height() - dialog.height()) / 3);
@@ -61,7 +108,9 @@ bool FileDialog::Execute(QWidget* parent) {
     dialog.setNameFilters(nameFilters);
     dialog.selectNameFilter(NameFilter(filters_[static_cast<std::size_t>(selectedFilter_)]));
   }
-  if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
+  if (!fileName_.isEmpty()) OfferFile(dialog, fileName_);
+  dialog.resize(dialog.sizeHint());
+  FitDetailsColumns(dialog);
   PlaceOnScreen(dialog);
 
   if (dialog.exec() != QDialog::Accepted) return false;

@@ -1,12 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
 #include "application.h"
 
 // The tests need the program's own application object, for its top-level
-// handler; listing them needs no display at all.
+// handler; listing them needs no display at all. They run with a home folder
+// of their own, where the configuration, data and cache folders default to,
+// so that nothing they do can reach the user's.
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  const QTemporaryDir home;
+  if (!home.isValid()) return 1;
+  qputenv("HOME", QFile::encodeName(home.path()));
+  for (const char* folder :
+       {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+    qunsetenv(folder);
   Application application(argc, argv);
   return RUN_ALL_TESTS();
 }

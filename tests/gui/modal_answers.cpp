@@ -74,6 +74,17 @@ FileDialogSeen Look(QFileDialog* dialog) {
   return seen;
 }
 
+// Presses Open or Save, failing the test when the dialog stays open.
+void PressConfirm(QFileDialog* dialog) {
+  const auto confirm = dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                       : QDialogButtonBox::Save;
+  dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(confirm)->click();
+  if (dialog->isVisible()) {
+    ADD_FAILURE() << "the dialog did not take " << FileNameField(dialog)->text().toStdString();
+    dialog->reject();
+  }
+}
+
 }  // namespace
 
 ModalAnswers::Step Choose(const QString& fileName, FileDialogSeen* seen, int filterEntry) {
@@ -89,14 +100,23 @@ ModalAnswers::Step Choose(const QString& fileName, FileDialogSeen* seen, int fil
       entries->setCurrentIndex(filterEntry);
       emit entries->activated(filterEntry);
     }
+    // Selected, which clears the list's selection as typing does, and typed
+    // whole: the dialog cuts a name whose folder is missing.
     dialog->selectFile(fileName);
-    const auto confirm = dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
-                                                                         : QDialogButtonBox::Save;
-    dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(confirm)->click();
-    if (dialog->isVisible()) {
-      ADD_FAILURE() << "the dialog did not take " << fileName.toStdString();
-      dialog->reject();
+    FileNameField(dialog)->setText(fileName);
+    PressConfirm(dialog);
+  };
+}
+
+ModalAnswers::Step Confirm(FileDialogSeen* seen) {
+  return [=](QWidget* window) {
+    QFileDialog* dialog = AsFileDialog(window);
+    if (dialog == nullptr) {
+      window->close();
+      return;
     }
+    if (seen != nullptr) *seen = Look(dialog);
+    PressConfirm(dialog);
   };
 }
 
@@ -121,6 +141,9 @@ ModalAnswers::Step PressOk(MessageBoxSeen* seen) {
     seen->text = box->text();
     seen->icon = box->icon();
     for (const QAbstractButton* button : box->buttons()) seen->buttons << button->text();
+    seen->owner = box->parentWidget();
+    seen->frameIcon = box->windowIcon();
+    seen->width = box->width();
     QAbstractButton* ok = box->button(QMessageBox::Ok);
     EXPECT_NE(ok, nullptr) << "no OK button in \"" << seen->text.toStdString() << "\"";
     if (ok == nullptr) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QMessageBox>
 #include <QObject>
 #include <QRect>
@@ -51,6 +52,9 @@ struct MessageBoxSeen {
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QStringList buttons;
+  QWidget* owner = nullptr;
+  QIcon frameIcon;
+  int width = 0;
 };
 
 // Chooses fileName, in place of what the dialog offered, and presses Open or
@@ -58,6 +62,8 @@ struct MessageBoxSeen {
 // filterEntry, when given, is selected first.
 ModalAnswers::Step Choose(const QString& fileName, FileDialogSeen* seen = nullptr,
                           int filterEntry = -1);
+// Presses Open or Save on the name the dialog offers.
+ModalAnswers::Step Confirm(FileDialogSeen* seen = nullptr);
 ModalAnswers::Step Cancel(FileDialogSeen* seen = nullptr);
 // Reads the box and presses its OK button.
 ModalAnswers::Step PressOk(MessageBoxSeen* seen);

@@ -4,13 +4,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -70,8 +74,11 @@ class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.isValid());
+    Form1 = &form_;
     form_.show();
   }
+
+  void TearDown() override { Form1 = nullptr; }
 
   QString PathOf(const QString& name) const {
     return QDir::toNativeSeparators(folder_.filePath(name));
@@ -344,6 +351,44 @@ TEST_F(WindowTest, FileErrorsAreShownAndTheWindowStaysUsable) {
   EXPECT_TRUE(form_.lblComplete->isVisible());
 }
 
+TEST_F(WindowTest, NameInAMissingFolderIsOfferedWholeNextTime) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"gone/fw.hex", "gone/fw.bin"},
+      {"gone/deeper/fw.hex", "gone/deeper/fw.bin"},
+  };
+  for (const auto& [input, output] : cases) {
+    SCOPED_TRACE(input.toStdString());
+    MessageBoxSeen error;
+    ClickConvert(form_, {Choose(PathOf(input)), Choose(PathOf(output)), PressOk(&error)});
+    ASSERT_EQ(error.text, "Invalid filename.");
+
+    // Confirmed as offered, the names are the ones kept.
+    FileDialogSeen open;
+    FileDialogSeen save;
+    ClickConvert(form_, {Confirm(&open), Confirm(&save), PressOk(&error)});
+    EXPECT_EQ(open.offeredFile, PathOf(input));
+    EXPECT_EQ(save.offeredFile, PathOf(output));
+    EXPECT_EQ(form_.OpenDialog1.FileName(), PathOf(input));
+    EXPECT_EQ(form_.SaveDialog1.FileName(), PathOf(output));
+    EXPECT_EQ(error.text, "Invalid filename.");
+    form_.SaveDialog1.SetFileName({});
+  }
+}
+
+TEST_F(WindowTest, ErrorBoxIsTheMainWindowsWithTheProgramsIconAndRoomForItsCaption) {
+  MessageBoxSeen error;
+  ClickConvert(form_, {Choose(PathOf("missing.hex")), Choose(PathOf("fw.bin")), PressOk(&error)});
+  EXPECT_EQ(error.text, "File not found.");
+  EXPECT_EQ(error.owner, &form_);
+  const QImage programIcon = form_.windowIcon().pixmap(16).toImage();
+  ASSERT_FALSE(programIcon.isNull());
+  EXPECT_EQ(error.frameIcon.pixmap(16).toImage(), programIcon);
+  // The caption, the frame's icon and three buttons beside it.
+  const QFontMetrics captionFont(QApplication::font("QMdiSubWindowTitleBar"));
+  const int frameButton = form_.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  EXPECT_GE(error.width, captionFont.horizontalAdvance(error.caption) + 4 * frameButton);
+}
+
 TEST_F(WindowTest, InputChosenAsTheOutputFailsAndStaysUnchanged) {
   const QString input = WriteHexFile("fw.hex");
   MessageBoxSeen error;
@@ -373,6 +418,62 @@ TEST_F(WindowTest, DialogsShowTheirTitlesAndFilterEntriesAndKeepTheEntryLastConf
   ClickConvert(form_, {Cancel(&open), PressOk(&warning)});
   EXPECT_EQ(open.selectedEntry, "All Files (*.*");
   EXPECT_EQ(open.shownPatterns, QStringList{"*"});
+}
+
+// Gives widget the keyboard focus in its active window and presses key where
+// the focus is, as the user does.
+void PressKeyOn(QWidget* widget, Qt::Key key) {
+  widget->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(widget->window()));
+  widget->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), widget);
+  QTest::keyClick(QApplication::focusWidget(), key);
+}
+
+TEST_F(WindowTest, EnterAndSpacePressTheFocusedConvertButtonAndEnterLeavesTheBoxAlone) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+    MessageBoxSeen warning;
+    Answering({Cancel(), PressOk(&warning)}, [&] { PressKeyOn(form_.GoButton, key); });
+    EXPECT_EQ(warning.text, "Must select input file");
+  }
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    Answering({}, [&] { PressKeyOn(form_.cbEncodeOutput, key); });
+    EXPECT_FALSE(form_.cbEncodeOutput->isChecked());
+  }
+  PressKeyOn(form_.cbEncodeOutput, Qt::Key_Space);  // which the box does take
+  EXPECT_TRUE(form_.cbEncodeOutput->isChecked());
+}
+
+// Every file and folder under folder, with its size and time of change.
+QStringList Entries(const QString& folder) {
+  QStringList entries;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QFileInfo entry(it.next());
+    entries << QStringLiteral("%1 %2 %3")
+                   .arg(entry.filePath())
+                   .arg(entry.size())
+                   .arg(entry.lastModified().toMSecsSinceEpoch());
+  }
+  entries.sort();
+  return entries;
+}
+
+TEST_F(WindowTest, DialogsLeaveTheConfigurationFolderAsItWas) {
+  // The run's own folder, never the user's.
+  const QString configuration =
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  ASSERT_TRUE(configuration.startsWith(QDir::tempPath())) << configuration.toStdString();
+  ASSERT_TRUE(QDir().mkpath(configuration));
+  const QStringList before = Entries(configuration);
+
+  MessageBoxSeen warning;
+  ClickConvert(form_, {Choose(WriteHexFile("fw.hex"), nullptr, 1), Choose(PathOf("fw.bin"))});
+  ClickConvert(form_, {Confirm(), Cancel(), PressOk(&warning)});
+  ASSERT_EQ(Contents(PathOf("fw.bin")), kLengthHeader + kPlainImage);
+  EXPECT_EQ(Entries(configuration), before);
 }
 
 // Sends a drag that enters the window and drops there; true when accepted.
