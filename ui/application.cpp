@@ -1,8 +1,7 @@
 #include "application.h"
 
-#include <QFileInfo>
-
 #include "message_boxes.h"
+#include "window_rules.h"
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -22,6 +21,8 @@ void Application::ShowException(const std::exception& error) {
 QString Application::Title() { return TitleFromProgramFile(applicationFilePath()); }
 
 QString TitleFromProgramFile(const QString& programFile) {
-  const QString name = QFileInfo(programFile).fileName().section('.', 0, 0);
-  return name.left(1) + name.mid(1).toLower();
+  return QString::fromStdU16String(quarvell::window::TitleFromProgramFile(
+      programFile.toStdU16String(), [](std::u16string_view text) {
+        return QString::fromUtf16(text.data(), text.size()).toLower().toStdU16String();
+      }));
 }

@@ -18,6 +18,7 @@
 #include "message_boxes.h"
 #include "platform.h"
 #include "quarvell/convert.h"
+#include "window_rules.h"
 
 TForm1* Form1 = nullptr;
 
@@ -151,5 +152,6 @@ void TForm1::ConvertDroppedFile(const QString& fileName) {
 }
 
 QString ProposedOutputName(const QString& inputName) {
-  return inputName.left(std::max<qsizetype>(0, inputName.size() - 3)) + QStringLiteral("bin");
+  return QString::fromStdU16String(
+      quarvell::window::ProposedOutputName(inputName.toStdU16String()));
 }
