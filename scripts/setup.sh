@@ -5,7 +5,8 @@ set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-format clang-tidy binutils)
+  clang libclang-rt-14-dev clang-format clang-tidy binutils
+  g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;

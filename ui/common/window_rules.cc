@@ -6,7 +6,9 @@ namespace quarvell::window {
 
 std::u16string ProposedOutputName(std::u16string_view inputName) {
   const std::size_t kept = inputName.size() - std::min<std::size_t>(inputName.size(), 3);
-  return std::u16string(inputName.substr(0, kept)) + u"bin";
+  std::u16string proposal(inputName.substr(0, kept));
+  proposal.append(u"bin");
+  return proposal;
 }
 
 std::u16string TitleFromProgramFile(std::u16string_view programFile, LowerCase lowerCase) {
@@ -15,7 +17,9 @@ std::u16string TitleFromProgramFile(std::u16string_view programFile, LowerCase l
     name.remove_prefix(slash + 1);
   name = name.substr(0, name.find(u'.'));
   if (name.empty()) return {};
-  return std::u16string(name.substr(0, 1)) + lowerCase(name.substr(1));
+  std::u16string title(name.substr(0, 1));
+  title.append(lowerCase(name.substr(1)));
+  return title;
 }
 
 }  // namespace quarvell::window

@@ -3,6 +3,8 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -10,13 +12,16 @@ namespace {
 // Room for the longest path the system takes.
 constexpr std::size_t kNameCapacity = 32768;
 
-// Places the first dialog window that the thread activates while it lives:
+// Places the first dialog window that the thread sets up while it lives:
 // centred across its screen, with a third of the height that the dialog
-// leaves free above it. The system's dialogs offer no other way to be placed
-// that keeps their current look.
+// leaves free above it. Placed once the dialog has set its size, before it
+// shows; the system's dialogs offer no other way to be placed that keeps their
+// current look.
 class DialogPlacement {
  public:
-  DialogPlacement() : hook_(SetWindowsHookExW(WH_CBT, OnEvent, nullptr, GetCurrentThreadId())) {
+  DialogPlacement()
+      : hook_(
+            SetWindowsHookExW(WH_CALLWNDPROCRET, OnMessageHandled, nullptr, GetCurrentThreadId())) {
     placed_ = false;
   }
   ~DialogPlacement() {
@@ -26,17 +31,21 @@ class DialogPlacement {
   DialogPlacement& operator=(const DialogPlacement&) = delete;
 
  private:
-  static LRESULT CALLBACK OnEvent(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE && !placed_) {
-      auto* const window = reinterpret_cast<HWND>(wParam);
-      wchar_t className[16] = {};
-      GetClassNameW(window, className, static_cast<int>(std::size(className)));
-      if (std::wstring_view(className) == L"#32770") {
-        Place(window);
-        placed_ = true;
-      }
+  static LRESULT CALLBACK OnMessageHandled(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* handled = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && !placed_ && handled->message == WM_INITDIALOG &&
+        IsTopLevelDialog(handled->hwnd)) {
+      Place(handled->hwnd);
+      placed_ = true;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static bool IsTopLevelDialog(HWND window) {
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, static_cast<int>(std::size(className)));
+    return std::wstring_view(className) == L"#32770" &&
+           (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) == 0;
   }
 
   static void Place(HWND window) {
