@@ -23,6 +23,8 @@ QString Application::Title() { return TitleFromProgramFile(applicationFilePath()
 QString TitleFromProgramFile(const QString& programFile) {
   return QString::fromStdU16String(quarvell::window::TitleFromProgramFile(
       programFile.toStdU16String(), [](std::u16string_view text) {
-        return QString::fromUtf16(text.data(), text.size()).toLower().toStdU16String();
+        return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()))
+            .toLower()
+            .toStdU16String();
       }));
 }

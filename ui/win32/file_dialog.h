@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // One entry of a file dialog's filter: the text shown and the patterns,
