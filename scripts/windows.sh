@@ -12,7 +12,7 @@
 #   QUARVELL_COMPARE_INPUTS  how many generated inputs to compare (default 300)
 set -euo pipefail
 
-source "$(dirname "$0")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 "$root/scripts/setup.sh" windows
 
 compare_inputs=${QUARVELL_COMPARE_INPUTS:-300}
@@ -54,10 +54,19 @@ start_display() {
   export DISPLAY=:$(cat "$number")
 }
 
+# Its programs run in one virtual desktop, where wine draws the windows'
+# frames itself and no window manager is needed.
 make_prefix() {
   [[ -f $WINEPREFIX/system.reg ]] && return
   stage "wine prefix $WINEPREFIX"
   "$wine" wineboot --init >"$build/wineboot.log" 2>&1
+  "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  desktop_size 1024x768
+}
+
+# Sets the size of the prefix's virtual desktop, e.g. 1024x768.
+desktop_size() {
+  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$1" /f >/dev/null 2>&1
   wineserver -w
 }
 
@@ -138,9 +147,13 @@ check_imports() {
   return "$bad"
 }
 
+# The window's tests one at a time: they find the dialogs and boxes on the
+# one desktop by their titles.
 run_suite() {
   stage "the suite under wine"
-  ctest --test-dir "$cross" --output-on-failure --no-tests=error -j "$jobs"
+  ctest --test-dir "$cross" --output-on-failure --no-tests=error -j "$jobs" -LE window
+  stage "the window's tests under wine"
+  ctest --test-dir "$cross" --output-on-failure --no-tests=error -L window
 }
 
 linux_build() {
@@ -286,17 +299,20 @@ compare_with_linux() {
   echo "$images images, byte for byte the same"
 }
 
-start_display
-make_prefix
-configure_with_defaults
-build_googletest
-cross_build
-tidy_windows_sources
-check_imports
-run_suite
-linux_build
-cli_table
-compare_with_linux
-stop_wine_and_display
-trap - EXIT
-stage "Windows checks done"
+# Sourced (as by scripts/screenshots.sh), it only defines the stages.
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+  start_display
+  make_prefix
+  configure_with_defaults
+  build_googletest
+  cross_build
+  tidy_windows_sources
+  check_imports
+  run_suite
+  linux_build
+  cli_table
+  compare_with_linux
+  stop_wine_and_display
+  trap - EXIT
+  stage "Windows checks done"
+fi

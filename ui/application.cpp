@@ -10,6 +10,7 @@
 #include <QStyle>
 
 #include "main.h"
+#include "window_rules.h"
 
 namespace {
 
@@ -68,6 +69,10 @@ void Application::ShowException(const std::exception& error) {
 QString Application::Title() { return TitleFromProgramFile(applicationFilePath()); }
 
 QString TitleFromProgramFile(const QString& programFile) {
-  const QString name = QFileInfo(programFile).fileName().section('.', 0, 0);
-  return name.left(1) + name.mid(1).toLower();
+  return QString::fromStdU16String(quarvell::window::TitleFromProgramFile(
+      programFile.toStdU16String(), [](std::u16string_view text) {
+        return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()))
+            .toLower()
+            .toStdU16String();
+      }));
 }

@@ -19,6 +19,7 @@
 #include "application.h"
 #include "quarvell/convert.h"
 #include "ui_main.h"
+#include "window_rules.h"
 
 TForm1* Form1 = nullptr;
 
@@ -156,5 +157,6 @@ void TForm1::ConvertDroppedFile(const QString& fileName) {
 }
 
 QString ProposedOutputName(const QString& inputName) {
-  return inputName.left(std::max<qsizetype>(0, inputName.size() - 3)) + QStringLiteral("bin");
+  return QString::fromStdU16String(
+      quarvell::window::ProposedOutputName(inputName.toStdU16String()));
 }

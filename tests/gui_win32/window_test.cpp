@@ -1,0 +1,503 @@
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "application.h"
+#include "main.h"
+#include "quarvell/image.h"
+#include "system_user.h"
+#include "test_files.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using quarvell::testing::ReadBytes;
+using quarvell::testing::WriteFile;
+using Clock = std::chrono::steady_clock;
+
+// One data record of 16 bytes at address 0, then the end-of-file record.
+constexpr char kHexFile[] = ":10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n";
+const std::vector<std::uint8_t> kLengthHeader = {0x00, 0x00, 0x00, 0x0C};
+const std::vector<std::uint8_t> kPlainImage = {0x02, 0x01, 0x00, 0x06, 0x05, 0x04,
+                                               0x0A, 0x09, 0x08, 0x0E, 0x0D, 0x0C};
+
+std::vector<std::uint8_t> ImageFile(std::vector<std::uint8_t> image, bool encode) {
+  if (encode) quarvell::EncodeImage(image);
+  std::vector<std::uint8_t> file = kLengthHeader;
+  file.insert(file.end(), image.begin(), image.end());
+  return file;
+}
+
+std::wstring TextOf(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+bool IsChecked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// Handles this thread's messages, the timer's ticks too, until done or the
+// time is up.
+void HandleMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (!done() && Clock::now() < end) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}
+
+// Clicks Convert as the mouse does, answering the windows it opens with steps.
+void ClickConvert(TForm1& form, std::vector<SystemUser::Step> steps) {
+  const SystemUser user(std::move(steps));
+  SendMessageW(form.GoButton, BM_CLICK, 0, 0);
+}
+
+// A place in the form's client area, in pixels.
+RECT PlaceOf(HWND control) {
+  RECT place;
+  GetWindowRect(control, &place);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+  return place;
+}
+
+RECT ScreenOf(HWND window) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  return monitor.rcMonitor;
+}
+
+LOGFONTW FontOf(HWND control) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font;
+}
+
+int TextWidth(HWND control) {
+  const std::wstring text = TextOf(control);
+  HDC context = GetDC(control);
+  const HGDIOBJ previous =
+      SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
+  SelectObject(context, previous);
+  ReleaseDC(control, context);
+  return extent.cx;
+}
+
+SIZE SizeOf(HICON icon) {
+  ICONINFO info{};
+  GetIconInfo(icon, &info);
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return {bitmap.bmWidth, bitmap.bmHeight};
+}
+
+// The pixels of an image list's picture, drawn on white.
+std::vector<std::uint32_t> PixelsOf(HIMAGELIST images, int index) {
+  int width = 0;
+  int height = 0;
+  ImageList_GetIconSize(images, &width, &height);
+  BITMAPINFO format{};
+  format.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC context = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(context, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ previous = SelectObject(context, bitmap);
+  const RECT all = {0, 0, width, height};
+  FillRect(context, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ImageList_Draw(images, index, context, 0, 0, ILD_NORMAL);
+  GdiFlush();
+  const auto* first = static_cast<const std::uint32_t*>(bits);
+  std::vector<std::uint32_t> pixels(first, first + static_cast<std::ptrdiff_t>(width) * height);
+  SelectObject(context, previous);
+  DeleteObject(bitmap);
+  DeleteDC(context);
+  return pixels;
+}
+
+// A drop of files onto a window, as the system hands it over: the window
+// that receives it frees it.
+HDROP DropOf(const std::vector<std::wstring>& files) {
+  std::wstring names;
+  for (const std::wstring& file : files) names += file + L'\0';
+  names += L'\0';
+  const std::size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  std::copy(names.begin(), names.end(), reinterpret_cast<wchar_t*>(drop + 1));
+  GlobalUnlock(memory);
+  return static_cast<HDROP>(memory);
+}
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The dialogs start where the program was started when they have no
+    // name to start at.
+    previousFolder_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.path());
+    form_.Show();
+  }
+  void TearDown() override { std::filesystem::current_path(previousFolder_); }
+
+  std::wstring PathOf(const std::wstring& name) const {
+    return (folder_.path() / name).make_preferred().wstring();
+  }
+
+  std::wstring WriteHexFile(const std::wstring& name) const {
+    const std::filesystem::path path = folder_.path() / name;
+    std::filesystem::create_directories(path.parent_path());
+    WriteFile(path, kHexFile);
+    return PathOf(name);
+  }
+
+  // Converts input into output through both dialogs.
+  void Convert(const std::wstring& input, const std::wstring& output) {
+    ClickConvert(form_, {Choose(input), Choose(output)});
+  }
+
+  quarvell::testing::TempDir folder_;
+  std::filesystem::path previousFolder_;
+  TForm1 form_;
+};
+
+TEST_F(WindowTest, StartsIdleInTheMiddleOfTheScreen) {
+  EXPECT_EQ(TextOf(form_.Handle()), L"Quarvell");
+  RECT frame;
+  GetWindowRect(form_.Handle(), &frame);
+  const RECT screen = ScreenOf(form_.Handle());
+  EXPECT_LE(std::abs((frame.left + frame.right) - (screen.left + screen.right)), 2);
+  EXPECT_LE(std::abs((frame.top + frame.bottom) - (screen.top + screen.bottom)), 2);
+  EXPECT_FALSE(IsWindowVisible(form_.lblComplete));
+  EXPECT_FALSE(IsChecked(form_.cbEncodeOutput));
+  EXPECT_EQ(GetWindowLongPtrW(form_.cbEncodeOutput, GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+  EXPECT_FALSE(form_.Timer1.Enabled());
+  EXPECT_TRUE(form_.OpenDialog1.FileName().empty());
+  EXPECT_TRUE(form_.SaveDialog1.FileName().empty());
+
+  std::vector<HWND> tabStops;
+  for (HWND control = GetNextDlgTabItem(form_.Handle(), nullptr, FALSE);
+       control != nullptr && std::find(tabStops.begin(), tabStops.end(), control) == tabStops.end();
+       control = GetNextDlgTabItem(form_.Handle(), control, FALSE)) {
+    tabStops.push_back(control);
+  }
+  EXPECT_EQ(tabStops, (std::vector<HWND>{form_.GoButton, form_.cbEncodeOutput}));
+}
+
+TEST_F(WindowTest, ControlsKeepTheirPlacesAndShowTheirTextsWhole) {
+  const UINT dpi = GetDpiForWindow(form_.Handle());
+  const auto scaled = [dpi](LONG pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
+  struct Control {
+    HWND window;
+    std::wstring text;
+    RECT place;  // left, top, width, height at 96 dpi; width: the least it may have
+    int fontHeight;
+    bool bold;
+  };
+  const std::vector<Control> controls = {
+      {form_.Label1,
+       L"Converts the Intel Hex-32 output from MPLAB ASM30/LINK30 into",
+       {16, 12, 314, 13},
+       -11,
+       false},
+      {form_.Label2,
+       L"a binary file as expected by the Morvane and Tessik ",
+       {16, 28, 256, 13},
+       -11,
+       false},
+      {form_.GoButton, L"Convert", {140, 68, 75, 25}, -11, false},
+      {form_.cbEncodeOutput, L"Encode Output", {20, 72, 97, 17}, -11, false},
+      {form_.lblComplete, L"File Conversion Complete", {16, 120, 205, 20}, -16, true},
+      {form_.Label3, L"\u00a9 2026 Quarvell", {280, 128, 78, 13}, -11, false},
+  };
+  RECT client;
+  GetClientRect(form_.Handle(), &client);
+  for (const Control& control : controls) {
+    SCOPED_TRACE(testing::PrintToString(control.text));
+    const RECT place = PlaceOf(control.window);
+    EXPECT_EQ(TextOf(control.window), control.text);
+    EXPECT_EQ(place.left, scaled(control.place.left));
+    EXPECT_EQ(place.top, scaled(control.place.top));
+    EXPECT_EQ(place.bottom - place.top, scaled(control.place.bottom));
+    EXPECT_GE(place.right - place.left, scaled(control.place.right));
+    EXPECT_LE(place.right, client.right);
+    const LOGFONTW font = FontOf(control.window);
+    EXPECT_EQ(font.lfHeight, scaled(control.fontHeight));
+    EXPECT_EQ(font.lfWeight, control.bold ? FW_BOLD : FW_NORMAL);
+  }
+  // Whole texts: a label as wide as its text; a button or box as wide as the
+  // system says its glyph, check mark and text need.
+  for (HWND label : {form_.Label1, form_.Label2, form_.lblComplete, form_.Label3}) {
+    EXPECT_GE(PlaceOf(label).right - PlaceOf(label).left, TextWidth(label))
+        << testing::PrintToString(TextOf(label));
+  }
+  for (HWND button : {form_.GoButton, form_.cbEncodeOutput}) {
+    SIZE ideal{};
+    ASSERT_TRUE(SendMessageW(button, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
+    EXPECT_GE(PlaceOf(button).right - PlaceOf(button).left, ideal.cx)
+        << testing::PrintToString(TextOf(button));
+  }
+
+  // Resizing the window moves and resizes nothing.
+  std::vector<RECT> places;
+  for (const Control& control : controls) places.push_back(PlaceOf(control.window));
+  for (const SIZE size : {SIZE{640, 400}, SIZE{120, 60}}) {
+    SetWindowPos(form_.Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      EXPECT_TRUE(EqualRect(&places[i], std::array{PlaceOf(controls[i].window)}.data())) << size.cx;
+    }
+  }
+}
+
+TEST_F(WindowTest, HasItsPictures) {
+  const auto classIcon = [this](int which) {
+    return reinterpret_cast<HICON>(GetClassLongPtrW(form_.Handle(), which));
+  };
+  const SIZE big = SizeOf(classIcon(GCLP_HICON));
+  const SIZE small = SizeOf(classIcon(GCLP_HICONSM));
+  EXPECT_EQ(big.cx, GetSystemMetrics(SM_CXICON));
+  EXPECT_EQ(big.cy, GetSystemMetrics(SM_CYICON));
+  EXPECT_EQ(small.cx, GetSystemMetrics(SM_CXSMICON));
+  EXPECT_EQ(small.cy, GetSystemMetrics(SM_CYSMICON));
+
+  // The glyph: one picture for each state of the button, the disabled one
+  // of its own.
+  BUTTON_IMAGELIST glyph{};
+  ASSERT_TRUE(SendMessageW(form_.GoButton, BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&glyph)));
+  ASSERT_EQ(ImageList_GetImageCount(glyph.himl), 6);
+  const std::vector<std::uint32_t> normal = PixelsOf(glyph.himl, 0);
+  EXPECT_NE(std::count(normal.begin(), normal.end(), 0x00ffffffU),
+            static_cast<std::ptrdiff_t>(normal.size()));
+  EXPECT_NE(normal, PixelsOf(glyph.himl, 3));  // PBS_DISABLED - 1
+}
+
+class ConversionTest : public WindowTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ConversionTest, WritesTheImageAndShowsTheBanner) {
+  const bool encode = GetParam();
+  SendMessageW(form_.cbEncodeOutput, BM_SETCHECK, encode ? BST_CHECKED : BST_UNCHECKED, 0);
+  Convert(WriteHexFile(L"fw.hex"), PathOf(L"fw.bin"));
+  EXPECT_EQ(ReadBytes(PathOf(L"fw.bin")), ImageFile(kPlainImage, encode));
+  EXPECT_TRUE(IsWindowVisible(form_.lblComplete));
+  EXPECT_TRUE(form_.Timer1.Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(EncodeOutput, ConversionTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Encoded" : "Plain"; });
+
+TEST_F(WindowTest, BannerGoesTwoSecondsAfterTheFirstConversionEvenIfAnotherFollows) {
+  const std::wstring input = WriteHexFile(L"fw.hex");
+  const std::wstring output = PathOf(L"fw.bin");
+  Convert(input, output);
+  const auto first = Clock::now();
+  ASSERT_TRUE(IsWindowVisible(form_.lblComplete));
+
+  HandleMessagesUntil([] { return false; }, 1000ms);
+  Convert(input, output);
+  ASSERT_TRUE(IsWindowVisible(form_.lblComplete));
+  HandleMessagesUntil([this] { return !IsWindowVisible(form_.lblComplete); }, 10s);
+
+  // A timer restarted by the second conversion would have gone at 3 s.
+  const auto shown = Clock::now() - first;
+  EXPECT_GE(shown, 1900ms);
+  EXPECT_LT(shown, 2900ms);
+  EXPECT_FALSE(IsWindowVisible(form_.lblComplete));
+  EXPECT_FALSE(form_.Timer1.Enabled());
+}
+
+TEST_F(WindowTest, TimerThatCannotStartIsReportedAndCountsAsEnabled) {
+  const std::wstring input = WriteHexFile(L"fw.hex");
+  const std::wstring output = PathOf(L"fw.bin");
+  // Without the window its ticks go to, the system sets no timer.
+  DestroyWindow(form_.Timer1.Window());
+  MessageBoxSeen box;
+  ClickConvert(form_, {Choose(input), Choose(output), PressOk(&box)});
+  EXPECT_EQ(box.text, L"Not enough timers available.");
+  EXPECT_EQ(box.icon, LoadIconW(nullptr, IDI_ERROR));
+  EXPECT_TRUE(IsWindowVisible(form_.lblComplete));
+  EXPECT_TRUE(form_.Timer1.Enabled());
+
+  // Enabled again, it changes nothing and raises nothing: no box this time.
+  Convert(input, output);
+  HandleMessagesUntil([] { return false; }, 2500ms);
+  EXPECT_TRUE(IsWindowVisible(form_.lblComplete));
+}
+
+TEST_F(WindowTest, CancelledOpenDialogWarnsAndDoesNotCountAsAFirstInput) {
+  MessageBoxSeen warning;
+  ClickConvert(form_, {Cancel(), PressOk(&warning)});
+  EXPECT_EQ(warning.caption, L"Warning");
+  EXPECT_EQ(warning.text, L"Must select input file");
+  EXPECT_EQ(warning.icon, LoadIconW(nullptr, IDI_WARNING));
+  EXPECT_EQ(warning.buttons, std::vector<std::wstring>{L"OK"});
+  EXPECT_FALSE(IsWindowVisible(form_.lblComplete));
+
+  FileDialogSeen save;
+  ClickConvert(form_, {Choose(WriteHexFile(L"fw.hex")), Cancel(&save), PressOk(&warning)});
+  EXPECT_EQ(save.offeredFile, PathOf(L"fw.bin"));
+}
+
+TEST_F(WindowTest, CancelledSaveDialogWarnsAndKeepsTheProposal) {
+  const std::wstring input = WriteHexFile(L"fw.hex");
+  MessageBoxSeen warning;
+  ClickConvert(form_, {Choose(input), Cancel(), PressOk(&warning)});
+  EXPECT_EQ(warning.caption, L"Warning");
+  EXPECT_EQ(warning.text, L"Must select output file");
+  EXPECT_EQ(warning.icon, LoadIconW(nullptr, IDI_WARNING));
+  EXPECT_EQ(warning.buttons, std::vector<std::wstring>{L"OK"});
+  EXPECT_FALSE(std::filesystem::exists(PathOf(L"fw.bin")));
+  EXPECT_FALSE(IsWindowVisible(form_.lblComplete));
+
+  // Offered again with another input, the proposal is the kept one.
+  FileDialogSeen open;
+  FileDialogSeen save;
+  ClickConvert(form_,
+               {Choose(WriteHexFile(L"other.hex"), &open), Choose(PathOf(L"fw.bin"), &save)});
+  EXPECT_EQ(open.offeredFile, input);
+  EXPECT_EQ(form_.OpenDialog1.FileName(), PathOf(L"other.hex"));
+  EXPECT_EQ(save.offeredFile, PathOf(L"fw.bin"));
+  EXPECT_EQ(ReadBytes(PathOf(L"fw.bin")), ImageFile(kPlainImage, false));
+}
+
+TEST_F(WindowTest, ProposesTheFirstConfirmedInputsNameWithBinForItsLastThreeCharacters) {
+  const std::vector<std::pair<std::wstring, std::wstring>> cases = {
+      {L"work\\fw.hex", L"work\\fw.bin"},
+      {L"fw.ihex", L"fw.ibin"},
+      {L"fw.h", L"fbin"},
+  };
+  for (const auto& [input, proposal] : cases) {
+    SCOPED_TRACE(testing::PrintToString(input));
+    TForm1 form;
+    form.Show();
+    FileDialogSeen save;
+    MessageBoxSeen warning;
+    ClickConvert(form, {Choose(WriteHexFile(input)), Cancel(&save), PressOk(&warning)});
+    EXPECT_EQ(save.offeredFile, PathOf(proposal));
+  }
+}
+
+TEST_F(WindowTest, SecondConversionOffersThePreviousOutputWhateverTheInput) {
+  Convert(WriteHexFile(L"first.hex"), PathOf(L"chosen.bin"));
+  FileDialogSeen open;
+  FileDialogSeen save;
+  ClickConvert(form_,
+               {Choose(WriteHexFile(L"second.hex"), &open), Choose(PathOf(L"chosen.bin"), &save)});
+  EXPECT_EQ(open.offeredFile, PathOf(L"first.hex"));
+  EXPECT_EQ(form_.OpenDialog1.FileName(), PathOf(L"second.hex"));
+  EXPECT_EQ(save.offeredFile, PathOf(L"chosen.bin"));
+}
+
+TEST_F(WindowTest, FileErrorsAreShownAndTheWindowStaysUsable) {
+  const std::vector<std::pair<std::wstring, std::wstring>> cases = {
+      {L"missing.hex", L"File not found."},
+      {L"no-such-folder\\fw.hex", L"Invalid filename."},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    const std::wstring output = PathOf(L"fw.bin");
+    MessageBoxSeen error;
+    ClickConvert(form_, {Choose(PathOf(name)), Choose(output), PressOk(&error)});
+    EXPECT_EQ(error.text, text);
+    EXPECT_EQ(error.caption, Application::Title());
+    EXPECT_EQ(error.icon, LoadIconW(nullptr, IDI_ERROR));
+    EXPECT_EQ(error.buttons, std::vector<std::wstring>{L"OK"});
+    EXPECT_FALSE(IsWindowVisible(form_.lblComplete));
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    // The dialogs keep the names just chosen.
+    EXPECT_EQ(form_.OpenDialog1.FileName(), PathOf(name));
+    EXPECT_EQ(form_.SaveDialog1.FileName(), output);
+  }
+  Convert(WriteHexFile(L"fw.hex"), PathOf(L"fw.bin"));
+  EXPECT_TRUE(IsWindowVisible(form_.lblComplete));
+}
+
+TEST_F(WindowTest, InputChosenAsTheOutputFailsAndStaysUnchanged) {
+  const std::wstring input = WriteHexFile(L"fw.hex");
+  MessageBoxSeen error;
+  ClickConvert(form_, {Choose(input), Choose(input), PressOk(&error)});
+  EXPECT_EQ(error.text, L"I/O error 32.");
+  EXPECT_EQ(quarvell::testing::ReadFile(input), kHexFile);
+}
+
+TEST_F(WindowTest, DialogsShowTheirTitlesAndFilterEntriesAndKeepTheEntryLastConfirmed) {
+  const std::wstring input = WriteHexFile(L"fw.hex");
+  WriteFile(PathOf(L"notes.txt"), "not a hex file");
+  FileDialogSeen open;
+  FileDialogSeen save;
+  ClickConvert(form_, {Choose(input, &open, 1), Choose(PathOf(L"fw.bin"), &save)});
+  EXPECT_EQ(open.title, L"Select HEX file for input");
+  EXPECT_EQ(open.filterEntries, (std::vector<std::wstring>{L"*.hex", L"All Files (*.*"}));
+  EXPECT_EQ(open.selectedEntry, L"*.hex");
+  EXPECT_EQ(open.listedFiles, std::vector<std::wstring>{L"fw.hex"});
+  EXPECT_EQ(save.title, L"Specifiy BIN file for output");
+  EXPECT_TRUE(save.filterEntries.empty() || save.filterEntries == std::vector<std::wstring>{L""});
+  // Both centred across, with a third of the free height above them.
+  for (const FileDialogSeen& dialog : {open, save}) {
+    const LONG width = dialog.place.right - dialog.place.left;
+    const LONG height = dialog.place.bottom - dialog.place.top;
+    const LONG screenWidth = dialog.screen.right - dialog.screen.left;
+    const LONG screenHeight = dialog.screen.bottom - dialog.screen.top;
+    EXPECT_LE(std::abs(dialog.place.left - dialog.screen.left - (screenWidth - width) / 2), 1);
+    EXPECT_LE(std::abs(dialog.place.top - dialog.screen.top - (screenHeight - height) / 3), 1);
+  }
+
+  MessageBoxSeen warning;
+  ClickConvert(form_, {Cancel(&open), PressOk(&warning)});
+  EXPECT_EQ(open.selectedEntry, L"All Files (*.*");
+  std::sort(open.listedFiles.begin(), open.listedFiles.end());
+  EXPECT_EQ(open.listedFiles, (std::vector<std::wstring>{L"fw.bin", L"fw.hex", L"notes.txt"}));
+}
+
+TEST_F(WindowTest, DroppedFileIsConvertedAsTheConfirmedInput) {
+  const std::wstring input = WriteHexFile(L"fw.hex");
+  FileDialogSeen save;
+  {
+    const SystemUser user({Choose(PathOf(L"fw.bin"), &save)});
+    PostMessageW(form_.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({input})), 0);
+    HandleMessagesUntil([this] { return IsWindowVisible(form_.lblComplete) != FALSE; }, 20s);
+  }
+  EXPECT_EQ(save.offeredFile, PathOf(L"fw.bin"));
+  EXPECT_EQ(form_.OpenDialog1.FileName(), input);
+  EXPECT_EQ(ReadBytes(PathOf(L"fw.bin")), ImageFile(kPlainImage, false));
+  EXPECT_TRUE(IsWindowVisible(form_.lblComplete));
+}
+
+TEST_F(WindowTest, DroppingAnythingButOneFileDoesNothing) {
+  const std::vector<std::vector<std::wstring>> drops = {
+      {WriteHexFile(L"a.hex"), WriteHexFile(L"b.hex")},
+      {folder_.path().wstring()},
+      {},
+  };
+  for (const auto& files : drops) {
+    SCOPED_TRACE(files.size());
+    const SystemUser user({});
+    PostMessageW(form_.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(files)), 0);
+    HandleMessagesUntil([] { return false; }, 500ms);
+  }
+  EXPECT_TRUE(form_.OpenDialog1.FileName().empty());
+}
+
+}  // namespace

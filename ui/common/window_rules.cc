@@ -1,0 +1,25 @@
+#include "window_rules.h"
+
+#include <algorithm>
+
+namespace quarvell::window {
+
+std::u16string ProposedOutputName(std::u16string_view inputName) {
+  const std::size_t kept = inputName.size() - std::min<std::size_t>(inputName.size(), 3);
+  std::u16string proposal(inputName.substr(0, kept));
+  proposal.append(u"bin");
+  return proposal;
+}
+
+std::u16string TitleFromProgramFile(std::u16string_view programFile, LowerCase lowerCase) {
+  std::u16string_view name = programFile;
+  if (const std::size_t slash = name.find_last_of(u"/\\"); slash != std::u16string_view::npos)
+    name.remove_prefix(slash + 1);
+  name = name.substr(0, name.find(u'.'));
+  if (name.empty()) return {};
+  std::u16string title(name.substr(0, 1));
+  title.append(lowerCase(name.substr(1)));
+  return title;
+}
+
+}  // namespace quarvell::window

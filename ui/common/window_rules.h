@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Rules of the window that are the same whatever draws it. Names are UTF-16,
+// as both fronts hold them.
+namespace quarvell::window {
+
+// The output name offered for an input: the input's name without its last
+// three characters, then "bin". "C:\work\fw.hex" gives "C:\work\fw.bin",
+// "fw.h" gives "fbin".
+std::u16string ProposedOutputName(std::u16string_view inputName);
+
+// Turns a text into lower case by the platform's own rules.
+using LowerCase = std::u16string (*)(std::u16string_view text);
+
+// The application's title: the program file's name without its folder (either
+// slash ends a folder), cut at its first full stop, every letter after the
+// first in lower case. "C:\Tools\QUARVELL.EXE" gives "Quarvell".
+std::u16string TitleFromProgramFile(std::u16string_view programFile, LowerCase lowerCase);
+
+}  // namespace quarvell::window

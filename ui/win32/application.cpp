@@ -1,0 +1,63 @@
+#include "application.h"
+
+#include <windows.h>
+
+#include <string_view>
+
+#include "main.h"
+#include "message_boxes.h"
+#include "utf16.h"
+#include "window_rules.h"
+
+namespace {
+
+std::wstring ProgramFileName() {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length < name.size()) {
+      name.resize(length);
+      return name;
+    }
+    name.resize(name.size() * 2);  // cut short: a long path
+  }
+}
+
+std::u16string LowerCase(std::u16string_view text) {
+  std::wstring lower = ToWide(text);
+  CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
+  return ToUtf16(lower);
+}
+
+std::wstring FromUtf8(std::string_view text) {
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+}  // namespace
+
+namespace Application {
+
+std::wstring Title() {
+  return ToWide(quarvell::window::TitleFromProgramFile(ToUtf16(ProgramFileName()), LowerCase));
+}
+
+void ShowException(const std::exception& error) {
+  ShowError(Title(), FromUtf8(error.what()) + L'.');
+}
+
+int Run(TForm1& mainForm) {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // Tab and the arrow keys move between the window's controls.
+    if (IsDialogMessageW(mainForm.Handle(), &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+}  // namespace Application

@@ -1,0 +1,114 @@
+#include "file_dialog.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+// Room for the longest path the system takes.
+constexpr std::size_t kNameCapacity = 32768;
+
+// Places the first dialog window that the thread sets up while it lives:
+// centred across its screen, with a third of the height that the dialog
+// leaves free above it. Placed once the dialog has set its size, before it
+// shows; the system's dialogs offer no other way to be placed that keeps their
+// current look.
+class DialogPlacement {
+ public:
+  DialogPlacement()
+      : hook_(
+            SetWindowsHookExW(WH_CALLWNDPROCRET, OnMessageHandled, nullptr, GetCurrentThreadId())) {
+    placed_ = false;
+  }
+  ~DialogPlacement() {
+    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+  }
+  DialogPlacement(const DialogPlacement&) = delete;
+  DialogPlacement& operator=(const DialogPlacement&) = delete;
+
+ private:
+  static LRESULT CALLBACK OnMessageHandled(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* handled = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && !placed_ && handled->message == WM_INITDIALOG &&
+        IsTopLevelDialog(handled->hwnd)) {
+      Place(handled->hwnd);
+      placed_ = true;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static bool IsTopLevelDialog(HWND window) {
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, static_cast<int>(std::size(className)));
+    return std::wstring_view(className) == L"#32770" &&
+           (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) == 0;
+  }
+
+  static void Place(HWND window) {
+    RECT frame;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetWindowRect(window, &frame) ||
+        !GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
+      return;
+    const RECT& screen = monitor.rcMonitor;
+    const LONG width = frame.right - frame.left;
+    const LONG height = frame.bottom - frame.top;
+    SetWindowPos(window, nullptr, screen.left + (screen.right - screen.left - width) / 2,
+                 screen.top + (screen.bottom - screen.top - height) / 3, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  static thread_local bool placed_;
+  HHOOK hook_;
+};
+
+thread_local bool DialogPlacement::placed_ = false;
+
+}  // namespace
+
+FileDialog::FileDialog(Kind kind, std::wstring title, std::vector<FileFilter> filters)
+    : kind_(kind), title_(std::move(title)), filters_(std::move(filters)) {}
+
+// The entries as the dialog takes them: text and patterns, each ended by a
+// NUL, and one more NUL after the last.
+std::wstring FileDialog::FilterText() const {
+  std::wstring text;
+  for (const FileFilter& filter : filters_) {
+    text += filter.text;
+    text += L'\0';
+    text += filter.patterns;
+    text += L'\0';
+  }
+  text += L'\0';
+  return text;
+}
+
+bool FileDialog::Execute(HWND owner) {
+  std::vector<wchar_t> name(std::max(kNameCapacity, fileName_.size() + 1), L'\0');
+  std::copy(fileName_.begin(), fileName_.end(), name.begin());
+  const std::wstring filter = FilterText();
+
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = filters_.empty() ? nullptr : filter.c_str();
+  dialog.nFilterIndex = filterIndex_;
+  dialog.lpstrFile = name.data();
+  dialog.nMaxFile = static_cast<DWORD>(name.size());
+  dialog.lpstrTitle = title_.c_str();
+
+  BOOL confirmed = FALSE;
+  {
+    const DialogPlacement placement;
+    confirmed = kind_ == Kind::Open ? GetOpenFileNameW(&dialog) : GetSaveFileNameW(&dialog);
+  }
+  if (confirmed == FALSE) return false;
+  fileName_ = name.data();
+  if (!filters_.empty()) filterIndex_ = dialog.nFilterIndex;
+  return true;
+}

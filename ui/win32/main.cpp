@@ -1,0 +1,358 @@
+#include "main.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <initializer_list>
+#include <utility>
+
+#include "application.h"
+#include "message_boxes.h"
+#include "quarvell/convert.h"
+#include "resources.h"
+#include "utf16.h"
+#include "window_rules.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr wchar_t kWindowClass[] = L"TForm1";
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr UINT kLayoutDpi = 96;
+// The client area at 96 dpi.
+constexpr SIZE kClientSize = {367, 148};
+// The glyph's images for the button's states: normal, hot, pressed,
+// disabled, default and stylus hot.
+constexpr std::array<int, 6> kGlyphOfState = {QUARVELL_GLYPH, QUARVELL_GLYPH,
+                                              QUARVELL_GLYPH, QUARVELL_GLYPH_DISABLED,
+                                              QUARVELL_GLYPH, QUARVELL_GLYPH};
+
+int Scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), kLayoutDpi); }
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+void RegisterWindowClass(WNDPROC windowProc) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = windowProc;
+  windowClass.hInstance = Instance();
+  windowClass.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(QUARVELL_ICON));
+  windowClass.hIconSm = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(QUARVELL_ICON),
+                                                      IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                      GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+  windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
+  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  windowClass.lpszClassName = kWindowClass;
+  RegisterClassExW(&windowClass);  // fails harmlessly once registered
+}
+
+HWND CreateForm(WNDPROC windowProc) {
+  RegisterWindowClass(windowProc);
+  return CreateWindowExW(0, kWindowClass, L"Quarvell", kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                         0, 0, nullptr, nullptr, Instance(), nullptr);
+}
+
+std::wstring FaceOf(HFONT font) {
+  HDC context = GetDC(nullptr);
+  const HGDIOBJ previous = SelectObject(context, font);
+  std::array<wchar_t, LF_FACESIZE> face{};
+  GetTextFaceW(context, static_cast<int>(face.size()), face.data());
+  SelectObject(context, previous);
+  ReleaseDC(nullptr, context);
+  return face.data();
+}
+
+// "MS Sans Serif" or, where the system lacks it, a font of about its width,
+// so that the layout keeps its proportions; failing those, whatever the
+// system gives for the name.
+HFONT CreateWindowFont(int height, int weight) {
+  const auto create = [height, weight](const wchar_t* face) {
+    return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, face);
+  };
+  for (const wchar_t* face : {L"MS Sans Serif", L"Microsoft Sans Serif", L"Liberation Sans",
+                              L"Arimo", L"Arial", L"Tahoma"}) {
+    HFONT font = create(face);
+    if (lstrcmpiW(FaceOf(font).c_str(), face) == 0) return font;
+    DeleteObject(font);
+  }
+  return create(L"MS Sans Serif");
+}
+
+std::wstring TextOf(HWND control) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(
+      GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The width a control needs to show its text whole in its font.
+int NeededWidth(HWND control) {
+  std::array<wchar_t, 16> className{};
+  GetClassNameW(control, className.data(), static_cast<int>(className.size()));
+  if (lstrcmpiW(className.data(), L"Button") == 0) {
+    SIZE ideal{};
+    return SendMessageW(control, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) != FALSE
+               ? ideal.cx
+               : 0;
+  }
+  const std::wstring text = TextOf(control);
+  HDC context = GetDC(control);
+  const HGDIOBJ previous =
+      SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
+  SelectObject(context, previous);
+  ReleaseDC(control, context);
+  return extent.cx;
+}
+
+// The one file, not a folder, that a drop carries; empty for anything else.
+std::wstring DroppedFileName(HDROP drop) {
+  if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) != 1) return {};
+  std::wstring name(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+  name.resize(DragQueryFileW(drop, 0, name.data(), static_cast<UINT>(name.size())));
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return {};
+  return name;
+}
+
+}  // namespace
+
+TForm1::TForm1()
+    : handle_(CreateForm(WindowProc)),
+      yellow_(CreateSolidBrush(RGB(255, 255, 0))),
+      GoButton(CreateControl(L"Button", L"Convert", WS_TABSTOP | BS_PUSHBUTTON)),
+      OpenDialog1(FileDialog::Kind::Open, L"Select HEX file for input",
+                  {{L"*.hex", L"*.hex"}, {L"All Files (*.*", L"*.*"}}),
+      SaveDialog1(FileDialog::Kind::Save, L"Specifiy BIN file for output"),
+      Label1(CreateControl(L"Static",
+                           L"Converts the Intel Hex-32 output from MPLAB ASM30/LINK30 into",
+                           SS_LEFTNOWORDWRAP | SS_NOPREFIX)),
+      Label2(CreateControl(L"Static", L"a binary file as expected by the Morvane and Tessik ",
+                           SS_LEFTNOWORDWRAP | SS_NOPREFIX)),
+      cbEncodeOutput(CreateControl(L"Button", L"Encode Output", WS_TABSTOP | BS_AUTOCHECKBOX)),
+      lblComplete(
+          CreateControl(L"Static", L"File Conversion Complete", SS_LEFTNOWORDWRAP | SS_NOPREFIX)),
+      Timer1(2000ms, [this] { Timer1Timer(); }),
+      Label3(CreateControl(L"Static", L"\u00a9 2026 Quarvell", SS_LEFTNOWORDWRAP | SS_NOPREFIX)) {
+  for (HWND control : {Label1, Label2, Label3}) ShowWindow(control, SW_SHOWNA);
+  ShowWindow(GoButton, SW_SHOWNA);
+  ShowWindow(cbEncodeOutput, SW_SHOWNA);
+  ScaleTo(GetDpiForWindow(handle_));
+  DragAcceptFiles(handle_, TRUE);
+  // From here on the window's messages reach the whole form.
+  SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+TForm1::~TForm1() {
+  DestroyWindow(handle_);
+  DeleteObject(windowFont_);
+  DeleteObject(bannerFont_);
+  DeleteObject(yellow_);
+  if (glyph_ != nullptr) ImageList_Destroy(glyph_);
+}
+
+// Hidden at first; the banner stays so until a conversion shows it.
+HWND TForm1::CreateControl(const wchar_t* windowClass, const wchar_t* text, DWORD style) const {
+  return CreateWindowExW(0, windowClass, text, WS_CHILD | style, 0, 0, 0, 0, handle_, nullptr,
+                         Instance(), nullptr);
+}
+
+void TForm1::Show(int showCommand) {
+  RECT frame;
+  GetWindowRect(handle_, &frame);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& screen = monitor.rcMonitor;
+  const LONG width = frame.right - frame.left;
+  const LONG height = frame.bottom - frame.top;
+  SetWindowPos(handle_, nullptr, screen.left + (screen.right - screen.left - width) / 2,
+               screen.top + (screen.bottom - screen.top - height) / 2, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(handle_, showCommand);
+  UpdateWindow(handle_);
+}
+
+// Fonts, glyph and places for the monitor's dpi; the window keeps its
+// top-left corner.
+void TForm1::ScaleTo(UINT dpi) {
+  SetFonts(dpi);
+  SetGlyph(dpi);
+  const SIZE client = LayOut(dpi);
+  RECT frame = {0, 0, client.cx, client.cy};
+  AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, 0, dpi);
+  SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm1::SetFonts(UINT dpi) {
+  const HFONT oldWindowFont = windowFont_;
+  const HFONT oldBannerFont = bannerFont_;
+  windowFont_ = CreateWindowFont(-Scaled(11, dpi), FW_NORMAL);
+  bannerFont_ = CreateWindowFont(-Scaled(16, dpi), FW_BOLD);
+  for (HWND control : {GoButton, Label1, Label2, cbEncodeOutput, Label3}) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
+  }
+  SendMessageW(lblComplete, WM_SETFONT, reinterpret_cast<WPARAM>(bannerFont_), FALSE);
+  DeleteObject(oldWindowFont);
+  DeleteObject(oldBannerFont);
+}
+
+void TForm1::SetGlyph(UINT dpi) {
+  const int size = Scaled(16, dpi);
+  HIMAGELIST glyph = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK,
+                                      static_cast<int>(kGlyphOfState.size()), 0);
+  for (const int image : kGlyphOfState) {
+    auto* const icon = static_cast<HICON>(
+        LoadImageW(Instance(), MAKEINTRESOURCEW(image), IMAGE_ICON, size, size, 0));
+    ImageList_AddIcon(glyph, icon);
+    DestroyIcon(icon);
+  }
+  BUTTON_IMAGELIST images{};
+  images.himl = glyph;
+  images.margin = {Scaled(2, dpi), 0, 0, 0};
+  images.uAlign = BUTTON_IMAGELIST_ALIGN_LEFT;
+  SendMessageW(GoButton, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images));
+  if (glyph_ != nullptr) ImageList_Destroy(glyph_);
+  glyph_ = glyph;
+}
+
+// Places the controls and answers the client size. A substitute font may
+// draw wider than the layout was made for: a control then grows to show its
+// text whole, and where that takes it past the window's edge the window
+// grows too, keeping the layout's right margin.
+SIZE TForm1::LayOut(UINT dpi) {
+  struct Place {
+    HWND control;
+    RECT bounds;  // left, top, width, height at 96 dpi
+  };
+  const std::array<Place, 6> places = {{
+      {Label1, {16, 12, 314, 13}},
+      {Label2, {16, 28, 256, 13}},
+      {GoButton, {140, 68, 75, 25}},
+      {cbEncodeOutput, {20, 72, 97, 17}},
+      {lblComplete, {16, 120, 205, 20}},
+      {Label3, {280, 128, 78, 13}},
+  }};
+  int layoutEdge = 0;
+  int edge = 0;
+  for (const Place& place : places) {
+    const int left = Scaled(place.bounds.left, dpi);
+    const int width = Scaled(place.bounds.right, dpi);
+    const int fitted = std::max(width, NeededWidth(place.control));
+    MoveWindow(place.control, left, Scaled(place.bounds.top, dpi), fitted,
+               Scaled(place.bounds.bottom, dpi), FALSE);
+    layoutEdge = std::max(layoutEdge, left + width);
+    edge = std::max(edge, left + fitted);
+  }
+  const int layoutWidth = Scaled(kClientSize.cx, dpi);
+  const int width = edge > layoutWidth ? edge + layoutWidth - layoutEdge : layoutWidth;
+  return {width, Scaled(kClientSize.cy, dpi)};
+}
+
+void TForm1::GoButtonClick() {
+  if (!OpenDialog1.Execute(handle_)) {
+    ShowWarning(handle_, L"Must select input file");
+    return;
+  }
+  ConvertConfirmedInput();
+}
+
+void TForm1::ConvertConfirmedInput() {
+  if (SaveDialog1.FileName().empty())
+    SaveDialog1.SetFileName(
+        ToWide(quarvell::window::ProposedOutputName(ToUtf16(OpenDialog1.FileName()))));
+  if (!SaveDialog1.Execute(handle_)) {
+    ShowWarning(handle_, L"Must select output file");
+    return;
+  }
+  quarvell::ConvertHexFile(OpenDialog1.FileName(), SaveDialog1.FileName(),
+                           SendMessageW(cbEncodeOutput, BM_GETCHECK, 0, 0) == BST_CHECKED);
+  ShowWindow(lblComplete, SW_SHOWNA);
+  Timer1.SetEnabled(true);
+}
+
+void TForm1::Timer1Timer() {
+  ShowWindow(lblComplete, SW_HIDE);
+  Timer1.SetEnabled(false);
+}
+
+// A dropped file is taken as the confirmed input.
+void TForm1::ConvertDroppedFile(std::wstring fileName) {
+  OpenDialog1.SetFileName(std::move(fileName));
+  ConvertConfirmedInput();
+}
+
+LRESULT TForm1::ColourOfStatic(HWND control, HDC context) {
+  if (control == lblComplete) {
+    SetTextColor(context, RGB(0, 0, 0));
+    SetBkColor(context, RGB(255, 255, 0));
+    return reinterpret_cast<LRESULT>(yellow_);
+  }
+  if (control == Label3) {
+    SetTextColor(context, RGB(0, 0, 0));
+    SetBkColor(context, GetSysColor(COLOR_BTNFACE));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+  }
+  return DefWindowProcW(handle_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(context),
+                        reinterpret_cast<LPARAM>(control));
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (reinterpret_cast<HWND>(lParam) == GoButton && HIWORD(wParam) == BN_CLICKED) {
+        Application::RunHandler([this] { GoButtonClick(); });
+        return 0;
+      }
+      break;
+    case WM_CTLCOLORSTATIC:
+      return ColourOfStatic(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam));
+    case WM_DROPFILES: {
+      auto* const drop = reinterpret_cast<HDROP>(wParam);
+      std::wstring fileName = DroppedFileName(drop);
+      DragFinish(drop);
+      if (!fileName.empty())
+        Application::RunHandler([&] { ConvertDroppedFile(std::move(fileName)); });
+      return 0;
+    }
+    case WM_ACTIVATE:
+      // Focus goes back to the control that had it, at first the button.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        if (HWND focus = GetFocus(); focus != nullptr && IsChild(handle_, focus))
+          lastFocus_ = focus;
+      } else {
+        SetFocus(lastFocus_ != nullptr ? lastFocus_ : GoButton);
+      }
+      return 0;
+    case WM_DPICHANGED: {
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      ScaleTo(HIWORD(wParam));
+      SetWindowPos(handle_, nullptr, suggested->left, suggested->top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      InvalidateRect(handle_, nullptr, TRUE);
+      return 0;
+    }
+    case WM_DESTROY:
+      if (this == Form1) PostQuitMessage(0);
+      return 0;
+    default: break;
+  }
+  return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  return form->HandleMessage(message, wParam, lParam);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "file_dialog.h"
+#include "interval_timer.h"
+
+// The main window: the description, the Convert button, the Encode Output
+// box and the banner that reports a finished conversion for two seconds.
+// Created hidden; laid out for 96 pixels per inch and scaled to the dpi of
+// the monitor it is on.
+class TForm1 {
+ public:
+  TForm1();
+  ~TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // Shows the window at the centre of the screen.
+  void Show(int showCommand = SW_SHOWNORMAL);
+  HWND Handle() const { return handle_; }
+
+  // The Convert command: asks for the input and the output and converts.
+  void GoButtonClick();
+  // Hides the banner when its two seconds are up.
+  void Timer1Timer();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  HWND CreateControl(const wchar_t* windowClass, const wchar_t* text, DWORD style) const;
+  void ScaleTo(UINT dpi);
+  void SetFonts(UINT dpi);
+  void SetGlyph(UINT dpi);
+  SIZE LayOut(UINT dpi);
+  void ConvertDroppedFile(std::wstring fileName);
+  void ConvertConfirmedInput();
+  LRESULT ColourOfStatic(HWND control, HDC context);
+
+  // Created first: the controls below are its children.
+  HWND handle_;
+  HFONT windowFont_ = nullptr;
+  HFONT bannerFont_ = nullptr;
+  HIMAGELIST glyph_ = nullptr;
+  HBRUSH yellow_;
+  HWND lastFocus_ = nullptr;
+
+ public:
+  HWND const GoButton;
+  FileDialog OpenDialog1;
+  FileDialog SaveDialog1;
+  HWND const Label1;
+  HWND const Label2;
+  HWND const cbEncodeOutput;
+  HWND const lblComplete;
+  IntervalTimer Timer1;
+  HWND const Label3;
+};
+
+// The main window, created at start-up; closing it ends the program.
+extern TForm1* Form1;
