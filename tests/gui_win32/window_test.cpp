@@ -262,6 +262,7 @@ TEST_F(WindowTest, ControlsKeepTheirPlacesAndShowTheirTextsWhole) {
 
   // Resizing the window moves and resizes nothing.
   std::vector<RECT> places;
+  places.reserve(controls.size());
   for (const Control& control : controls) places.push_back(PlaceOf(control.window));
   for (const SIZE size : {SIZE{640, 400}, SIZE{120, 60}}) {
     SetWindowPos(form_.Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);

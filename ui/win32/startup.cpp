@@ -5,11 +5,11 @@
 #include "main.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
-                    int showCommand) {
+                    int nShowCmd) {
   const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   TForm1 form;
   Form1 = &form;
-  form.Show(showCommand);
+  form.Show(nShowCmd);
   return Application::Run(form);
 }
