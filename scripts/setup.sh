@@ -10,7 +10,7 @@ test_packages=("${run_packages[@]}" googletest libgtest-dev libbenchmark-dev
 # The cross-build for Windows and what runs it: wine on a virtual display,
 # and xdotool to drive windows there.
 windows_packages=(cmake ninja-build g++ googletest clang-tidy g++-mingw-w64-x86-64-posix wine wine64
-  xvfb xauth xdotool)
+  xvfb xauth xdotool unzip)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;

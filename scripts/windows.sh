@@ -299,6 +299,26 @@ compare_with_linux() {
   echo "$images images, byte for byte the same"
 }
 
+# The ZIP for Windows users: the two programs, the licence and the read-me.
+package_zip() {
+  stage "the Windows ZIP"
+  rm -rf "$cross/packages"
+  cpack --config "$cross/CPackConfig.cmake" -B "$cross/packages" -G ZIP >/dev/null
+  local zip expected listed
+  zip=$(find "$cross/packages" -maxdepth 1 -name 'quarvell-*-win64.zip')
+  local top
+  top=$(basename "$zip" .zip)
+  expected=$(printf '%s\n' "$top/LICENSE.txt" "$top/Quarvell.exe" "$top/README.txt" \
+    "$top/quarvell-cli.exe" | sort)
+  listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
+  if [[ $listed != "$expected" ]]; then
+    echo "$zip holds:" >&2
+    echo "$listed" >&2
+    exit 1
+  fi
+  echo "$(basename "$zip"): $(du -k "$zip" | cut -f1) KiB," $(unzip -Z1 "$zip" | grep -v '/$')
+}
+
 # Sourced (as by scripts/screenshots.sh), it only defines the stages.
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   start_display
@@ -312,6 +332,7 @@ if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   linux_build
   cli_table
   compare_with_linux
+  package_zip
   stop_wine_and_display
   trap - EXIT
   stage "Windows checks done"
