@@ -1,10 +1,12 @@
 #include "cli.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
-#include <optional>
+#include <new>
 
 #include "quarvell/convert.h"
+#include "quarvell/file.h"
 #include "quarvell/image.h"
 #include "quarvell/io_error.h"
 
@@ -26,10 +28,12 @@ constexpr const char* kUsage =
     "            extension .bin)\n"
     "  --encode  encodes the image bytes\n"
     "  --verbose prints a summary of the input and the image\n"
-    "  --strict  refuses, before writing anything, an input with a checksum\n"
-    "            mismatch, a non-hex character in a record, a record shorter\n"
-    "            than its count, a filler byte that is not 0, or no end-of-file\n"
-    "            record\n"
+    "  --strict  refuses, without opening OUTPUT, an input with a line that\n"
+    "            is not a record, a checksum mismatch, a non-hex character in a\n"
+    "            record, a record shorter than its count, a data record whose\n"
+    "            count is not a multiple of 4, a filler byte that is not 0, a\n"
+    "            type-04 record whose count is not 2, no end-of-file record or\n"
+    "            no data record in the image\n"
     "decode      undoes the encoding of an encoded image file\n"
     "\n"
     "Exit status: 0 done, 1 file error, 2 wrong usage, 3 refused by --strict.\n";
@@ -133,12 +137,13 @@ int Convert(const Command& command, std::ostream& out, std::ostream& err) {
   const std::filesystem::path& input = command.files[0];
   const std::filesystem::path output =
       command.files.size() > 1 ? command.files[1] : DefaultOutput(input);
-  if (command.strict) {
-    const ConversionReport scan = ScanHexFile(input);
-    if (scan.problemCount > 0) return RefuseProblems(Utf8(input), scan, err);
-  }
   ConversionReport report;
-  ConvertHexFile(input, output, command.encode, command.verbose ? &report : nullptr);
+  if (command.strict) {
+    if (!ConvertHexFileStrictly(input, output, command.encode, report))
+      return RefuseProblems(Utf8(input), report, err);
+  } else {
+    ConvertHexFile(input, output, command.encode, command.verbose ? &report : nullptr);
+  }
   if (command.verbose) {
     out << Utf8(input) << " -> " << Utf8(output) << (command.encode ? " (encoded)" : "") << '\n';
     PrintSummary(report, out);
@@ -156,6 +161,10 @@ int Run(const Command& command, std::ostream& out, std::ostream& err) {
   } catch (const IoError& error) {
     err << kProgram << ": " << Utf8(error.path()) << ": " << error.what() << ".\n";
   } catch (const ImageFormatError& error) {
+    err << kProgram << ": " << Utf8(command.files[0]) << ": " << error.what() << ".\n";
+  } catch (const std::bad_alloc&) {
+    err << kProgram << ": " << Utf8(command.files[0]) << ": Out of memory.\n";
+  } catch (const std::exception& error) {
     err << kProgram << ": " << Utf8(command.files[0]) << ": " << error.what() << ".\n";
   }
   return kExitIoError;
@@ -187,6 +196,11 @@ int RunCli(const std::vector<std::filesystem::path>& args, std::ostream& out, st
     err << kProgram << ": " << error.text << "\nTry '" << kProgram << " --help'.\n";
     return kExitUsage;
   }
+}
+
+std::string StandardOutputFailure() {
+  const IoError error = LastSystemError("standard output");
+  return std::string(kProgram) + ": " + Utf8(error.path()) + ": " + error.what() + ".\n";
 }
 
 }  // namespace quarvell

@@ -24,4 +24,9 @@ int RunCli(const std::vector<std::filesystem::path>& args, std::ostream& out, st
 // .bin, formed on the path itself.
 std::filesystem::path DefaultOutput(const std::filesystem::path& input);
 
+// What to say on standard error when writing standard output failed (a full
+// disk, a closed pipe), taken from the system's last error; the exit code is
+// then kExitIoError.
+std::string StandardOutputFailure();
+
 }  // namespace quarvell

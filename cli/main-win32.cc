@@ -40,8 +40,10 @@ int wmain(int argc, wchar_t** argv) {
   std::ostringstream out;
   std::ostringstream err;
   int code = quarvell::RunCli(args, out, err);
-  if (!WriteText(STD_OUTPUT_HANDLE, out.str()) && code == quarvell::kExitDone)
+  if (!WriteText(STD_OUTPUT_HANDLE, out.str())) {
+    err << quarvell::StandardOutputFailure();
     code = quarvell::kExitIoError;
+  }
   WriteText(STD_ERROR_HANDLE, err.str());
   return code;
 }

@@ -13,13 +13,14 @@ namespace {
 constexpr std::size_t kHeaderSize = ImageHeaderSize;
 constexpr std::size_t kMaxFileSize = kHeaderSize + ImageCapacity;
 
-// Reads at most kMaxFileSize bytes into bytes and returns the size of the
-// whole file, which may be larger.
+// Reads at most kMaxFileSize bytes into bytes and returns how many the file
+// holds, up to one more than that: no image file is longer, so reading stops
+// there, also on an endless stream.
 std::uint64_t ReadImageFile(InputFile& input, std::vector<std::uint8_t>& bytes) {
   bytes.assign(kMaxFileSize, 0);
   std::uint64_t total = 0;
   char chunk[65536];
-  for (;;) {
+  while (total <= kMaxFileSize) {
     const std::size_t got = input.Read(chunk, sizeof chunk);
     if (got == 0) break;
     if (total < kMaxFileSize) {
@@ -30,7 +31,7 @@ std::uint64_t ReadImageFile(InputFile& input, std::vector<std::uint8_t>& bytes) 
     total += got;
   }
   bytes.resize(total < kMaxFileSize ? total : kMaxFileSize);
-  return total;
+  return std::min<std::uint64_t>(total, kMaxFileSize + 1);
 }
 
 void CheckImageSize(std::uint64_t fileSize, const std::vector<std::uint8_t>& bytes) {
@@ -42,6 +43,10 @@ void CheckImageSize(std::uint64_t fileSize, const std::vector<std::uint8_t>& byt
     throw ImageFormatError("not an image file: the header says " + std::to_string(length) +
                            " image bytes, more than an image holds (" +
                            std::to_string(ImageCapacity) + ")");
+  if (fileSize > kMaxFileSize)
+    throw ImageFormatError("the header says " + std::to_string(length) +
+                           " image bytes, but the file holds more than " +
+                           std::to_string(ImageCapacity));
   if (fileSize != kHeaderSize + length)
     throw ImageFormatError("the header says " + std::to_string(length) +
                            " image bytes, but the file holds " +

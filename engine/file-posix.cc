@@ -1,7 +1,10 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "quarvell/file.h"
@@ -40,13 +43,7 @@ int CodeFromErrno(int error, const std::filesystem::path& path) {
   }
 }
 
-// errno values without a text of their own pass through as their number.
-[[noreturn]] void ThrowLastError(const std::filesystem::path& path) {
-  const int error = errno;
-  const int code = CodeFromErrno(error, path);
-  if (code == kUnlisted) throw IoError::Unlisted(error, path);
-  throw IoError(code, path);
-}
+[[noreturn]] void ThrowLastError(const std::filesystem::path& path) { throw LastSystemError(path); }
 
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
@@ -61,6 +58,35 @@ void CloseUnchecked(std::intptr_t& handle) {
   handle = -1;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What flock says where the file system cannot lock. ENOTSUP is EOPNOTSUPP
+// on Linux, another code on some other systems.
+bool CannotLock(int error) {
+  constexpr std::array kCannotLock{ENOLCK, EOPNOTSUPP, ENOTSUP, EINVAL};
+  return std::find(kCannotLock.begin(), kCannotLock.end(), error) != kCannotLock.end();
+}
+
+// One writer at a time: a second conversion to the same file is refused as
+// the share mode refuses it elsewhere. A file system that cannot lock (some
+// network mounts) is written without the lock rather than not at all.
+void LockForWriting(int fd, const std::filesystem::path& path) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || CannotLock(errno)) return;
+  if (errno == EWOULDBLOCK) throw IoError(kSharingViolation, path);
+  ThrowLastError(path);
+}
+
+// Whether path names, itself and not through a symbolic link, the file that
+// fd has open.
+bool NameIsFile(const std::filesystem::path& path, int fd) {
+  struct stat named {};
+  struct stat opened {};
+  return ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+         ::fstat(fd, &opened) == 0 && SameFile(named, opened);
+}
+
 void CloseChecked(std::intptr_t& handle, const std::filesystem::path& path) {
   const int fd = Fd(handle);
   handle = -1;
@@ -68,6 +94,14 @@ void CloseChecked(std::intptr_t& handle, const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+// errno values without a text of their own pass through as their number.
+IoError LastSystemError(const std::filesystem::path& path) {
+  const int error = errno;
+  const int code = CodeFromErrno(error, path);
+  if (code == kUnlisted) return IoError::Unlisted(error, path);
+  return {code, path};
+}
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -103,11 +137,11 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input
   try {
     const struct stat output = StatOf(fd, path);
     const struct stat source = StatOf(Fd(input.handle_), input.path());
-    if (output.st_dev == source.st_dev && output.st_ino == source.st_ino)
-      throw IoError(kSharingViolation, path);
+    if (SameFile(output, source)) throw IoError(kSharingViolation, path);
     if (S_ISREG(output.st_mode)) {
+      LockForWriting(fd, path);
       if (::ftruncate(fd, 0) != 0) ThrowLastError(path);
-      removeOnFailure_ = true;
+      regularFile_ = true;
     }
   } catch (...) {
     CloseUnchecked(handle_);
@@ -115,9 +149,16 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input
   }
 }
 
+// Cleans up through the handle, while the lock is still held: what was
+// written is emptied wherever a link led, and the name goes only while it
+// still is that very file, not a link to it nor a file that replaced it.
 OutputFile::~OutputFile() {
+  if (!kept_ && regularFile_) {
+    const int fd = Fd(handle_);
+    (void)::ftruncate(fd, 0);
+    if (NameIsFile(path_, fd)) ::unlink(path_.c_str());
+  }
   CloseUnchecked(handle_);
-  if (!kept_ && removeOnFailure_) ::unlink(path_.c_str());
 }
 
 void OutputFile::Write(const void* data, std::size_t size) {

@@ -20,8 +20,31 @@ int CodeFromLastError() {
   return static_cast<int>(error);
 }
 
-[[noreturn]] void ThrowLastError(const std::filesystem::path& path) {
-  throw IoError(CodeFromLastError(), path);
+[[noreturn]] void ThrowLastError(const std::filesystem::path& path) { throw LastSystemError(path); }
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Deletes path if it names, itself and not through a link, the file whose
+// identity written holds. Through a handle of its own, so that what was
+// checked is what goes.
+void DeleteIfStill(const std::filesystem::path& path, const BY_HANDLE_FILE_INFORMATION& written) {
+  const HANDLE named =
+      ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION info{};
+  constexpr DWORD kNotAFile = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+  if (::GetFileInformationByHandle(named, &info) && (info.dwFileAttributes & kNotAFile) == 0 &&
+      SameFile(info, written)) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    ::SetFileInformationByHandle(named, FileDispositionInfo, &disposition, sizeof disposition);
+  }
+  ::CloseHandle(named);
 }
 
 HANDLE OpenOrThrow(const std::filesystem::path& path, DWORD access, DWORD share, DWORD creation) {
@@ -48,6 +71,8 @@ DWORD ChunkSize(std::size_t size) {
 
 }  // namespace
 
+IoError LastSystemError(const std::filesystem::path& path) { return {CodeFromLastError(), path}; }
+
 // Others may write to the input meanwhile, but not read it.
 InputFile::InputFile(const std::filesystem::path& path)
     : path_(path),
@@ -72,11 +97,21 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile&)
     : path_(path),
       handle_(
           Stored(OpenOrThrow(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS))),
-      removeOnFailure_(::GetFileType(Native(handle_)) == FILE_TYPE_DISK) {}
+      regularFile_(::GetFileType(Native(handle_)) == FILE_TYPE_DISK) {}
 
+// What was written is emptied through the handle, wherever a link led; the
+// name goes only while it still is that very file. The share mode lets no
+// one else open it for deleting until the handle is closed.
 OutputFile::~OutputFile() {
+  BY_HANDLE_FILE_INFORMATION written{};
+  const bool cleanUp =
+      !kept_ && regularFile_ && ::GetFileInformationByHandle(Native(handle_), &written);
+  if (cleanUp) {
+    FILE_END_OF_FILE_INFO empty{};
+    ::SetFileInformationByHandle(Native(handle_), FileEndOfFileInfo, &empty, sizeof empty);
+  }
   CloseUnchecked(handle_);
-  if (!kept_ && removeOnFailure_) ::DeleteFileW(path_.c_str());
+  if (cleanUp) DeleteIfStill(path_, written);
 }
 
 void OutputFile::Write(const void* data, std::size_t size) {

@@ -9,6 +9,9 @@ namespace {
 
 constexpr std::size_t kHeaderLength = 9;  // ":", count, address, type
 constexpr std::size_t kMinRecordLength = kHeaderLength + 2;
+constexpr int kDataRecord = 0;
+constexpr int kExtendedLinearAddressRecord = 4;
+constexpr std::size_t kGroupBytes = 4;  // a program word: low, middle, high, filler
 
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -59,7 +62,7 @@ std::string NonHexText(const char* line, std::size_t column) {
 void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumber,
                   ConversionReport& report) {
   const auto address = static_cast<unsigned>(StrictByteAt(line, 3) * 256 + StrictByteAt(line, 5));
-  for (std::size_t group = 0; group + 4 <= dataBytes; group += 4) {
+  for (std::size_t group = 0; group + kGroupBytes <= dataBytes; group += kGroupBytes) {
     const int filler = StrictByteAt(line, kHeaderLength + 2 * (group + 3));
     if (filler == 0) continue;
     ++report.nonZeroFillers;
@@ -73,7 +76,12 @@ void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumb
 
 void CheckRecordLine(const char* line, std::size_t length, bool cut, ConversionReport& report) {
   const std::int64_t lineNumber = ++report.linesRead;
-  if (length == 0 || line[0] != ':') return;
+  if (length == 0) return;
+  if (line[0] != ':') {
+    AddProblem(report, lineNumber,
+               "not a record: the line starts with " + Printable(line[0]) + ", not ':'");
+    return;
+  }
   if (length < kMinRecordLength) {
     AddProblem(report, lineNumber, "record too short: " + std::to_string(length) + " characters");
     return;
@@ -106,7 +114,15 @@ void CheckRecordLine(const char* line, std::size_t length, bool cut, ConversionR
     AddProblem(report, lineNumber,
                "checksum is " + Hex(stated, 2) + ", should be " + Hex((stated - sum) & 0xFF, 2));
   }
-  if (StrictByteAt(line, 7) == 0) CheckFillers(line, count, lineNumber, report);
+  const int type = StrictByteAt(line, 7);
+  if (type == kDataRecord && count % kGroupBytes != 0)
+    AddProblem(report, lineNumber,
+               "data record with " + std::to_string(count) + " data bytes, not a multiple of 4");
+  if (type == kDataRecord) CheckFillers(line, count, lineNumber, report);
+  if (type == kExtendedLinearAddressRecord && count != 2)
+    AddProblem(
+        report, lineNumber,
+        "extended linear address record with " + std::to_string(count) + " data bytes, not 2");
 }
 
 void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report) {
@@ -120,7 +136,11 @@ void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report
 }
 
 void FinishReport(std::int32_t imageLength, ConversionReport& report) {
-  if (!report.endOfFileRecord) AddProblem(report, report.linesRead + 1, "no end-of-file record");
+  // The line where reading ended: the end-of-file record, or the one after the last.
+  const std::int64_t endLine = report.linesRead + (report.endOfFileRecord ? 0 : 1);
+  if (!report.endOfFileRecord) AddProblem(report, endLine, "no end-of-file record");
+  if (report.dataRecordsPlaced == 0)
+    AddProblem(report, endLine, "no data record placed in the image");
   report.imageLength = imageLength;
 }
 

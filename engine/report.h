@@ -15,7 +15,8 @@ void CheckRecordLine(const char* line, std::size_t length, bool cut, ConversionR
 // Counts a data record as placed, or as dropped at its byte address.
 void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report);
 
-// Called once the input is read: notes a missing end-of-file record.
+// Called once the input is read: notes a missing end-of-file record, and an
+// input that placed no data record in the image.
 void FinishReport(std::int32_t imageLength, ConversionReport& report);
 
 }  // namespace quarvell

@@ -5,6 +5,7 @@
 #
 # Usage: scripts/sanitizers.sh BUILD_DIR
 #   QUARVELL_FUZZ_SECONDS  how long to fuzz (default 60)
+#   QUARVELL_UI            OFF to build and test without the window (default ON)
 set -euo pipefail
 
 source "$(dirname "$0")/common.sh"
@@ -12,7 +13,8 @@ fuzz_seconds=${QUARVELL_FUZZ_SECONDS:-60}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUARVELL_SANITIZE=ON -DQUARVELL_WERROR=ON -DQUARVELL_BENCH=OFF
+  -DQUARVELL_SANITIZE=ON -DQUARVELL_WERROR=ON -DQUARVELL_BENCH=OFF \
+  -DQUARVELL_UI="${QUARVELL_UI:-ON}"
 cmake --build "$build"
 
 # Leak detection stays on, for the window's tests too.

@@ -236,6 +236,35 @@ TEST_F(CliTest, StrictRefusesEachProblemBeforeWriting) {
   EXPECT_EQ(ReadFile(dir / "fw.bin"), "keep");
 }
 
+TEST_F(CliTest, StrictRefusesWhatNoToolchainWrites) {
+  const std::pair<std::string, std::string> cases[] = {
+      {testing::kEndOfFile, ":1: no data record placed in the image"},
+      {" " + Record(0, 0, {1, 2, 3, 0}) + testing::kEndOfFile,
+       ":1: not a record: the line starts with ' ', not ':'\n" + in +
+           ":2: no data record placed in the image"},
+      {Record(0, 4, {0, 1, 0, 0}) + Record(0, 0, {1, 2, 3, 0}) + testing::kEndOfFile,
+       ":1: extended linear address record with 4 data bytes, not 2"},
+      {Record(0, 0, {1, 2, 3, 0, 4, 5}) + testing::kEndOfFile,
+       ":1: data record with 6 data bytes, not a multiple of 4"},
+  };
+  for (const auto& [hex, problems] : cases) {
+    WriteFile(in, hex);
+    WriteFile(dir / "fw.bin", "keep");
+    const Result result = Cli({"convert", "--strict", in});
+    EXPECT_EQ(result.code, 3);
+    EXPECT_EQ(result.err, in + problems + "\nquarvell-cli: " + in +
+                              ": refused by --strict, nothing written.\n");
+    EXPECT_EQ(ReadFile(dir / "fw.bin"), "keep");
+  }
+}
+
+TEST_F(CliTest, StrictTakesEmptyLinesAsNoProblem) {
+  WriteFile(in, Record(0, 0, {1, 2, 3, 0}) + "\n\r" + testing::kEndOfFile + "\r");
+  const Result result = Cli({"convert", "--strict", in});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.code, 0);
+}
+
 TEST_F(CliTest, StrictAcceptsRecordsOutsideTheImage) {
   const Result result = Cli({"convert", "--strict", in});
   EXPECT_EQ(result.code, 0);

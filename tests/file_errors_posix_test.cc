@@ -1,12 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
+#include <optional>
 
 #include "file_errors.h"
 #include "quarvell/convert.h"
 #include "quarvell/file.h"
+#include "quarvell/image.h"
+#include "quarvell/io_error.h"
 #include "test_files.h"
 
 namespace quarvell {
@@ -42,27 +48,133 @@ TEST(PosixFileErrors, FullDeviceIsDiskFullAndStays) {
   EXPECT_TRUE(fs::exists("/dev/full"));
 }
 
-TEST(PosixFileErrors, FailedReadLeavesNoOutputAndSaysItsNumber) {
+TEST(PosixFileErrors, FailedReadLeavesTheEarlierOutputAndSaysItsNumber) {
   // Reading the start of a process's own memory fails with EIO, whose number
-  // is also a table code; the text must not be that code's.
+  // is also a table code; the text must not be that code's. The output is not
+  // created before the input is read.
   const TempDir dir;
   WriteFile(dir / "out.bin", "an older image");
   ExpectConversionFailure("/proc/self/mem", dir / "out.bin", "I/O error 5", "/proc/self/mem");
-  EXPECT_FALSE(fs::exists(dir / "out.bin"));
+  ExpectConversionFailure("/proc/self/mem", dir / "new.bin", "I/O error 5", "/proc/self/mem");
+  EXPECT_EQ(ReadFile(dir / "out.bin"), "an older image");
+  EXPECT_FALSE(fs::exists(dir / "new.bin"));
 }
 
-TEST(PosixFileErrors, ShortWriteLeavesNoPartialImage) {
+// Files may grow to 100 bytes while it lives: room for the header and part
+// of an image, after which writing fails as on a full disk.
+class SmallFileLimit {
+ public:
+  SmallFileLimit() : savedHandler_(signal(SIGXFSZ, SIG_IGN)) {
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved_), 0);
+    rlimit small = saved_;
+    small.rlim_cur = 100;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  }
+  ~SmallFileLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, savedHandler_);
+  }
+  SmallFileLimit(const SmallFileLimit&) = delete;
+  SmallFileLimit& operator=(const SmallFileLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*savedHandler_)(int);
+};
+
+TEST(PosixFileErrors, ShortWriteEmptiesWhatWasWrittenAndRemovesOnlyItsOwnName) {
+  // The output as the conversion finds it, and what a failed write leaves:
+  // the name and, for a link, the file it leads to.
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    bool outputLeft;
+    std::optional<std::string> target;  // rel/fw.bin afterwards
+  };
+  const Case cases[] = {
+      {"new file", [](const TempDir&) {}, false, std::nullopt},
+      {"earlier image", [](const TempDir& dir) { WriteFile(dir / "out.bin", "older"); }, false,
+       std::nullopt},
+      {"link to an image",
+       [](const TempDir& dir) {
+         WriteFile(dir / "rel" / "fw.bin", "older");
+         fs::create_symlink(fs::path("rel") / "fw.bin", dir / "out.bin");
+       },
+       true, ""},
+      {"dangling link",
+       [](const TempDir& dir) { fs::create_symlink(fs::path("rel") / "fw.bin", dir / "out.bin"); },
+       true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    fs::create_directory(dir / "rel");
+    WriteFile(dir / "in.hex", Record(0x100, 0, {1, 2, 3, 0}) + testing::kEndOfFile);
+    c.prepare(dir);
+    {
+      const SmallFileLimit limit;
+      ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "Disk full", dir / "out.bin");
+    }
+    EXPECT_EQ(fs::is_symlink(dir / "out.bin"), c.outputLeft);
+    if (c.target) {
+      EXPECT_EQ(ReadFile(dir / "rel" / "fw.bin"), *c.target);
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "out.bin"));
+    }
+  }
+}
+
+TEST(PosixFileErrors, FailedOutputLeavesAFileThatReplacedItsName) {
   const TempDir dir;
-  WriteFile(dir / "in.hex", Record(0x100, 0, {1, 2, 3, 0}) + testing::kEndOfFile);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto savedHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 100;  // room for the header and part of the image
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "Disk full", dir / "out.bin");
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, savedHandler);
+  WriteFile(dir / "in.hex", kSmallHex);
+  InputFile input(dir / "in.hex");
+  {
+    OutputFile output(dir / "out.bin", input);
+    output.Write("part", 4);
+    WriteFile(dir / "other.bin", "another run's image");
+    fs::rename(dir / "other.bin", dir / "out.bin");
+  }  // not closed: a failed conversion
+  EXPECT_EQ(ReadFile(dir / "out.bin"), "another run's image");
+}
+
+TEST(PosixFileErrors, OneWriterOfAnOutputAtATime) {
+  const TempDir dir;
+  WriteFile(dir / "in.hex", kSmallHex);
+  WriteFile(dir / "out.bin", "first image");
+  {
+    // Another conversion's hold, through an open file description of its own.
+    const int other = ::open((dir / "out.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "I/O error 32", dir / "out.bin");
+    EXPECT_EQ(ReadFile(dir / "out.bin"), "first image");
+    ::close(other);
+  }
+  InputFile input(dir / "in.hex");
+  OutputFile first(dir / "out.bin", input);
+  try {
+    const OutputFile second(dir / "out.bin", input);
+    ADD_FAILURE() << "a second writer was let in";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.what(), std::string("I/O error 32"));
+  }
+  first.Write("whole image", 11);
+  first.Close();
+  EXPECT_EQ(ReadFile(dir / "out.bin"), "whole image");
+  // A device is no image of its own: any number may write to it.
+  const OutputFile null1("/dev/null", input);
+  const OutputFile null2("/dev/null", input);
+}
+
+TEST(PosixFileErrors, DecodeStopsReadingAnEndlessStream) {
+  const TempDir dir;
+  try {
+    DecodeImageFile("/dev/zero", dir / "out.bin");
+    ADD_FAILURE() << "accepted";
+  } catch (const ImageFormatError& error) {
+    EXPECT_EQ(error.what(),
+              std::string("the header says 0 image bytes, but the file holds more than 98047"));
+  }
   EXPECT_FALSE(fs::exists(dir / "out.bin"));
 }
 

@@ -68,6 +68,8 @@ TEST_F(DecodeImageFileTest, RefusesAFileThatDoesNotMatchItsHeader) {
       {std::string("\0\0\0\x01", 4) + "01", "the header says 1 image bytes, but the file holds 2"},
       {std::string("\0\x01\x7F\xFF", 4),
        "not an image file: the header says 98303 image bytes, more than an image holds (98047)"},
+      {std::string("\0\x01\x7E\xFF", 4) + std::string(98048, '\0'),
+       "the header says 98047 image bytes, but the file holds more than 98047"},
   };
   for (const auto& [bytes, text] : cases) {
     WriteFile(dir / "in.bin", bytes);

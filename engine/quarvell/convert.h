@@ -22,12 +22,20 @@ extern thread_local char LineBuffer[LineBufferSize];
 std::int32_t HexByteAt(int column);
 
 // Converts the hex file at inputPath into the image file at outputPath,
-// encoded when encode is set. Raises IoError on any file failure, after
-// closing the files and deleting the partial output. Fills report when given.
+// encoded when encode is set. The whole input is read before the output is
+// created. Raises IoError on any file failure, after closing the files and
+// cleaning up the output as OutputFile does. Fills report when given.
 void ConvertHexFile(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
                     bool encode, ConversionReport* report = nullptr);
 
-// Reads the hex file as ConvertHexFile would, without writing anything.
+// Converts as ConvertHexFile does, in the same single read, unless report
+// then holds problems: returns false, and the output is never opened.
+bool ConvertHexFileStrictly(const std::filesystem::path& inputPath,
+                            const std::filesystem::path& outputPath, bool encode,
+                            ConversionReport& report);
+
+// Reads the hex file as ConvertHexFile would, without writing anything: for
+// callers that only check it.
 ConversionReport ScanHexFile(const std::filesystem::path& inputPath);
 
 // Reads hex text held in memory as ConvertHexFile reads a file, into image

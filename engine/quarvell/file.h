@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "quarvell/io_error.h"
+
 namespace quarvell {
 
 // The engine's own thin layer over the operating system's files. Every
@@ -31,14 +33,18 @@ class InputFile {
   std::intptr_t handle_ = -1;
 };
 
+// Created only once the input is read, so that a failed or interrupted read
+// leaves an earlier file of that name as it was.
 class OutputFile {
  public:
   // Creates path for writing, replacing an existing file, while others may
-  // only read it. Refuses with the sharing-violation code when path is the
-  // file that input has open, before anything is truncated.
+  // only read it; a second writer of the same file is refused with the
+  // sharing-violation code. So is path when it is the file that input has
+  // open, before anything is truncated.
   OutputFile(const std::filesystem::path& path, const InputFile& input);
-  // Unless Close() succeeded, closes the file and deletes it if it is a
-  // regular file, so that no partial image is left behind.
+  // Unless Close() succeeded, empties the file that it wrote (wherever a link
+  // led) and deletes path if path still is that file, then closes it. A device
+  // is left alone.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -50,8 +56,12 @@ class OutputFile {
  private:
   std::filesystem::path path_;
   std::intptr_t handle_ = -1;
-  bool removeOnFailure_ = false;  // a regular file that this conversion truncated
+  bool regularFile_ = false;  // created or truncated by this conversion, not a device
   bool kept_ = false;
 };
+
+// The I/O error for the system's last failed call, named by path: for a
+// file that the engine did not open, such as standard output.
+IoError LastSystemError(const std::filesystem::path& path);
 
 }  // namespace quarvell

@@ -29,9 +29,12 @@ struct ConversionReport {
   bool endOfFileRecord = false;
   std::int32_t imageLength = 0;
 
-  // What a strict caller refuses: checksum mismatches, non-hex characters in
-  // a record, records shorter than their count, filler bytes not 0, and no
-  // end-of-file record. Holds the first kMaxProblems; problemCount all.
+  // What a strict caller refuses: lines that are neither empty nor records,
+  // checksum mismatches, non-hex characters in a record, records shorter than
+  // their count, data records whose count is not a multiple of 4 and filler
+  // bytes not 0 in them, extended linear address records whose count is not
+  // 2, no end-of-file record, and no data record placed in the image. Holds the first kMaxProblems;
+  // problemCount all.
   std::vector<Problem> problems;
   std::int64_t problemCount = 0;
 

@@ -23,9 +23,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <utility>
 
 #include "application.h"
 #include "main.h"
@@ -520,24 +523,34 @@ TEST_F(WindowTest, DroppingAnythingButOneFileDoesNothing) {
   EXPECT_TRUE(form_.OpenDialog1.FileName().isEmpty());
 }
 
-// An object whose event handler fails.
+// An object whose event handler fails with the exception that fail throws.
 class FailingObject : public QObject {
  public:
+  explicit FailingObject(std::function<void()> fail) : fail_(std::move(fail)) {}
   bool event(QEvent* event) override {
-    if (event->type() == QEvent::User) throw std::runtime_error("Disk full");
+    if (event->type() == QEvent::User) fail_();
     return QObject::event(event);
   }
+
+ private:
+  std::function<void()> fail_;
 };
 
 TEST(TopLevelHandler, ShowsAnExceptionLeavingAnEventHandlerAndGoesOn) {
-  FailingObject failing;
-  QEvent event(QEvent::User);
-  MessageBoxSeen error;
-  Answering({PressOk(&error)}, [&] { QCoreApplication::sendEvent(&failing, &event); });
-  EXPECT_EQ(error.caption, Application::Title());
-  EXPECT_EQ(error.text, "Disk full.");
-  EXPECT_EQ(error.icon, QMessageBox::Critical);
-  EXPECT_EQ(error.buttons, QStringList{"OK"});
+  const std::pair<std::function<void()>, QString> cases[] = {
+      {[] { throw std::runtime_error("Disk full"); }, "Disk full."},
+      {[] { throw std::bad_alloc(); }, "Out of memory."},
+  };
+  for (const auto& [fail, text] : cases) {
+    FailingObject failing(fail);
+    QEvent event(QEvent::User);
+    MessageBoxSeen error;
+    Answering({PressOk(&error)}, [&] { QCoreApplication::sendEvent(&failing, &event); });
+    EXPECT_EQ(error.caption, Application::Title());
+    EXPECT_EQ(error.text, text);
+    EXPECT_EQ(error.icon, QMessageBox::Critical);
+    EXPECT_EQ(error.buttons, QStringList{"OK"});
+  }
 }
 
 TEST(ApplicationTitle, IsTheProgramFileNameCutAtItsFirstFullStopInCapitalisedLowerCase) {
