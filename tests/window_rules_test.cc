@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
+using quarvell::window::ErrorBoxText;
 using quarvell::window::ProposedOutputName;
 using quarvell::window::TitleFromProgramFile;
 
@@ -41,6 +44,11 @@ TEST(TitleFromProgramFile, IsTheNameCutAtItsFirstFullStopInCapitalisedLowerCase)
   };
   for (const auto& [file, title] : cases)
     EXPECT_EQ(TitleFromProgramFile(file, AsciiLowerCase), title);
+}
+
+TEST(ErrorBoxText, IsTheErrorsTextWithAFullStopAndOutOfMemoryForBadAlloc) {
+  EXPECT_EQ(ErrorBoxText(std::runtime_error("Disk full")), "Disk full.");
+  EXPECT_EQ(ErrorBoxText(std::bad_alloc()), "Out of memory.");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <QSettings>
 #include <QSpacerItem>
 #include <QStyle>
-#include <new>
 
 #include "main.h"
 #include "window_rules.h"
@@ -59,13 +58,10 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void Application::ShowException(const std::exception& error) {
-  // bad_alloc's own text names the type, which says nothing to a user.
-  const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
-  const QString text =
-      outOfMemory ? QStringLiteral("Out of memory") : QString::fromUtf8(error.what());
+  const QString text = QString::fromUtf8(quarvell::window::ErrorBoxText(error));
   // Owned by the main window, as the warnings are: over it wherever it was
   // moved, even when no window is active after a file dialog closed.
-  QMessageBox box(QMessageBox::Critical, Title(), text + '.', QMessageBox::Ok, Form1);
+  QMessageBox box(QMessageBox::Critical, Title(), text, QMessageBox::Ok, Form1);
   MakeRoomForCaption(box);
   box.exec();
 }

@@ -1,6 +1,7 @@
 #include "window_rules.h"
 
 #include <algorithm>
+#include <new>
 
 namespace quarvell::window {
 
@@ -20,6 +21,11 @@ std::u16string TitleFromProgramFile(std::u16string_view programFile, LowerCase l
   std::u16string title(name.substr(0, 1));
   title.append(lowerCase(name.substr(1)));
   return title;
+}
+
+std::string ErrorBoxText(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "Out of memory.";
+  return std::string(error.what()) + '.';
 }
 
 }  // namespace quarvell::window

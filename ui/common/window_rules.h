@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,10 @@ using LowerCase = std::u16string (*)(std::u16string_view text);
 // slash ends a folder), cut at its first full stop, every letter after the
 // first in lower case. "C:\Tools\QUARVELL.EXE" gives "Quarvell".
 std::u16string TitleFromProgramFile(std::u16string_view programFile, LowerCase lowerCase);
+
+// What the top-level handler shows for an error, in UTF-8: its text with a
+// full stop, and "Out of memory." for std::bad_alloc, whose own text names
+// only its type.
+std::string ErrorBoxText(const std::exception& error);
 
 }  // namespace quarvell::window

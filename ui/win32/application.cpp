@@ -46,7 +46,7 @@ std::wstring Title() {
 }
 
 void ShowException(const std::exception& error) {
-  ShowError(Title(), FromUtf8(error.what()) + L'.');
+  ShowError(Title(), FromUtf8(quarvell::window::ErrorBoxText(error)));
 }
 
 int Run(TForm1& mainForm) {
