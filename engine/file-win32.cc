@@ -100,8 +100,8 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile&)
       regularFile_(::GetFileType(Native(handle_)) == FILE_TYPE_DISK) {}
 
 // What was written is emptied through the handle, wherever a link led; the
-// name goes only while it still is that very file. The share mode lets no
-// one else open it for deleting until the handle is closed.
+// name goes only while it still is that very file. The handle is closed
+// first, as its share mode lets no other handle open the file for deleting.
 OutputFile::~OutputFile() {
   BY_HANDLE_FILE_INFORMATION written{};
   const bool cleanUp =
