@@ -1,32 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <sstream>
 
 #include "cli.h"
+#include "failing_allocations.h"
 #include "test_files.h"
-
-// Allocations of the image's size fail while the switch is on, as under a
-// memory limit, but steadily and without limiting the test's own memory.
-// Replacing operator new is the one way to reach the engine's allocations
-// from outside, hence a test program of its own.
-
-namespace {
-
-thread_local bool failLargeAllocations = false;
-constexpr std::size_t kLarge = std::size_t{64} << 10;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (failLargeAllocations && size >= kLarge) throw std::bad_alloc();
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace quarvell {
 namespace {
@@ -47,9 +25,9 @@ TEST(OutOfMemory, IsAMessageAndLeavesTheEarlierOutput) {
     SCOPED_TRACE(::testing::PrintToString(args));
     WriteFile(image, std::string("\0\0\0\0", 4));
     std::ostringstream out, err;
-    failLargeAllocations = true;
+    testing::FailLargeAllocations(true);
     const int code = RunCli(args, out, err);
-    failLargeAllocations = false;
+    testing::FailLargeAllocations(false);
     EXPECT_EQ(code, kExitIoError);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "quarvell-cli: " + args[args.size() - 2].string() + ": Out of memory.\n");
