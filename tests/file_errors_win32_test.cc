@@ -7,6 +7,7 @@
 #include "file_errors.h"
 #include "quarvell/convert.h"
 #include "quarvell/file.h"
+#include "quarvell/io_error.h"
 #include "test_files.h"
 
 namespace quarvell {
@@ -72,6 +73,37 @@ TEST(WindowsFileErrors, SecondConversionOfAnInputBeingConvertedIsRefused) {
   const InputFile first(dir / "in.hex");
   ExpectConversionFailure(dir / "in.hex", dir / "encoded.bin", "I/O error 32", dir / "in.hex");
   EXPECT_FALSE(fs::exists(dir / "encoded.bin"));
+}
+
+TEST(WindowsFileErrors, FailedOutputIsEmptiedAndItsNameRemoved) {
+  // What a failed write leaves: the output is destroyed without Close().
+  const TempDir dir;
+  WriteFile(dir / "in.hex", kSmallHex);
+  WriteFile(dir / "old.bin", "an older image");
+  const InputFile input(dir / "in.hex");
+  for (const char* name : {"new.bin", "old.bin"}) {
+    {
+      OutputFile output(dir / name, input);
+      output.Write("part", 4);
+    }
+    EXPECT_FALSE(fs::exists(dir / name)) << name;
+  }
+}
+
+TEST(WindowsFileErrors, SecondWriterOfAnOutputIsRefusedAndTheFirstsImageIsWhole) {
+  const TempDir dir;
+  WriteFile(dir / "in.hex", kSmallHex);
+  const InputFile input(dir / "in.hex");
+  OutputFile first(dir / "out.bin", input);
+  try {
+    const OutputFile second(dir / "out.bin", input);
+    ADD_FAILURE() << "a second writer was let in";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.what(), std::string("I/O error 32"));
+  }
+  first.Write("whole image", 11);
+  first.Close();
+  EXPECT_EQ(ReadFile(dir / "out.bin"), "whole image");
 }
 
 TEST(WindowsFileErrors, InputNamedAsOutputInAnotherCaseIsRefusedUntouched) {
