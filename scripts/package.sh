@@ -14,7 +14,7 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
     -DQUARVELL_TESTS=OFF -DQUARVELL_BENCH=OFF >/dev/null
 fi
 cmake --build "$build"
-if [[ ! -x $build/ui/Quarvell ]]; then
+if [[ ! -x $build/ui/qt/Quarvell ]]; then
   echo "$0: the packages hold the window, which needs Qt 6 Widgets (qt6-base-dev)" >&2
   exit 1
 fi

@@ -35,7 +35,7 @@ screen='-screen 0 480x260x24'
 cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQUARVELL_TESTS=OFF -DQUARVELL_BENCH=OFF >/dev/null
 cmake --build "$build/native" -j "$jobs" --target Quarvell
-xvfb-run -a -s "$screen" "$0" --capture qt "$out/window-qt.png" "$build/native/ui/Quarvell"
+xvfb-run -a -s "$screen" "$0" --capture qt "$out/window-qt.png" "$build/native/ui/qt/Quarvell"
 
 cross_build
 start_display
