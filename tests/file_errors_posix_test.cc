@@ -150,18 +150,8 @@ TEST(PosixFileErrors, OneWriterOfAnOutputAtATime) {
     EXPECT_EQ(ReadFile(dir / "out.bin"), "first image");
     ::close(other);
   }
-  InputFile input(dir / "in.hex");
-  OutputFile first(dir / "out.bin", input);
-  try {
-    const OutputFile second(dir / "out.bin", input);
-    ADD_FAILURE() << "a second writer was let in";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.what(), std::string("I/O error 32"));
-  }
-  first.Write("whole image", 11);
-  first.Close();
-  EXPECT_EQ(ReadFile(dir / "out.bin"), "whole image");
   // A device is no image of its own: any number may write to it.
+  const InputFile input(dir / "in.hex");
   const OutputFile null1("/dev/null", input);
   const OutputFile null2("/dev/null", input);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quarvell/convert.h"
+#include "quarvell/file.h"
 #include "quarvell/io_error.h"
 #include "test_files.h"
 
@@ -78,6 +79,22 @@ TEST(FileErrors, InputNamedAsOutputByNameOrHardLinkIsRefusedUntouched) {
     ExpectConversionFailure(dir / "in.hex", dir / output, "I/O error 32", dir / output);
     EXPECT_EQ(ReadFile(dir / "in.hex"), kSmallHex) << output;
   }
+}
+
+TEST(FileErrors, SecondWriterOfAnOutputIsRefusedAndTheFirstsImageIsWhole) {
+  const TempDir dir;
+  WriteFile(dir / "in.hex", kSmallHex);
+  const InputFile input(dir / "in.hex");
+  OutputFile first(dir / "out.bin", input);
+  try {
+    const OutputFile second(dir / "out.bin", input);
+    ADD_FAILURE() << "a second writer was let in";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.what(), std::string("I/O error 32"));
+  }
+  first.Write("whole image", 11);
+  first.Close();
+  EXPECT_EQ(ReadFile(dir / "out.bin"), "whole image");
 }
 
 TEST(FileErrors, RetryAfterAFailureWorks) {

@@ -90,22 +90,6 @@ TEST(WindowsFileErrors, FailedOutputIsEmptiedAndItsNameRemoved) {
   }
 }
 
-TEST(WindowsFileErrors, SecondWriterOfAnOutputIsRefusedAndTheFirstsImageIsWhole) {
-  const TempDir dir;
-  WriteFile(dir / "in.hex", kSmallHex);
-  const InputFile input(dir / "in.hex");
-  OutputFile first(dir / "out.bin", input);
-  try {
-    const OutputFile second(dir / "out.bin", input);
-    ADD_FAILURE() << "a second writer was let in";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.what(), std::string("I/O error 32"));
-  }
-  first.Write("whole image", 11);
-  first.Close();
-  EXPECT_EQ(ReadFile(dir / "out.bin"), "whole image");
-}
-
 TEST(WindowsFileErrors, InputNamedAsOutputInAnotherCaseIsRefusedUntouched) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
