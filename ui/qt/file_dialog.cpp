@@ -13,9 +13,9 @@
 
 namespace {
 
-// The platform's own file dialogs where the platform has them to offer;
-// elsewhere Qt's widget dialog, which behaves the same on every desktop.
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+// The system's own file dialogs on macOS; elsewhere Qt's widget dialog, which
+// behaves the same on every desktop. (Windows has a window of its own.)
+#if defined(Q_OS_MACOS)
 constexpr QFileDialog::Options kPlatformOptions{};
 #else
 constexpr QFileDialog::Options kPlatformOptions = QFileDialog::DontUseNativeDialog;
