@@ -10,8 +10,7 @@
 namespace quarvell {
 namespace {
 
-constexpr std::size_t kHeaderSize = ImageHeaderSize;
-constexpr std::size_t kMaxFileSize = kHeaderSize + ImageCapacity;
+constexpr std::size_t kMaxFileSize = ImageHeaderSize + ImageCapacity;
 
 // Reads at most kMaxFileSize bytes into bytes and returns how many the file
 // holds, up to one more than that: no image file is longer, so reading stops
@@ -35,10 +34,10 @@ std::uint64_t ReadImageFile(InputFile& input, std::vector<std::uint8_t>& bytes) 
 }
 
 void CheckImageSize(std::uint64_t fileSize, const std::vector<std::uint8_t>& bytes) {
-  if (fileSize < kHeaderSize)
+  if (fileSize < ImageHeaderSize)
     throw ImageFormatError("not an image file: " + std::to_string(fileSize) +
                            " bytes, shorter than the 4-byte header");
-  const std::uint32_t length = LengthInHeader(std::span(bytes).first<kHeaderSize>());
+  const std::uint32_t length = LengthInHeader(std::span(bytes).first<ImageHeaderSize>());
   if (length > static_cast<std::uint32_t>(ImageCapacity))
     throw ImageFormatError("not an image file: the header says " + std::to_string(length) +
                            " image bytes, more than an image holds (" +
@@ -47,10 +46,10 @@ void CheckImageSize(std::uint64_t fileSize, const std::vector<std::uint8_t>& byt
     throw ImageFormatError("the header says " + std::to_string(length) +
                            " image bytes, but the file holds more than " +
                            std::to_string(ImageCapacity));
-  if (fileSize != kHeaderSize + length)
+  if (fileSize != ImageHeaderSize + length)
     throw ImageFormatError("the header says " + std::to_string(length) +
                            " image bytes, but the file holds " +
-                           std::to_string(fileSize - kHeaderSize));
+                           std::to_string(fileSize - ImageHeaderSize));
 }
 
 }  // namespace
@@ -62,7 +61,8 @@ void DecodeImageFile(const std::filesystem::path& inputPath,
   const std::uint64_t fileSize = ReadImageFile(input, bytes);
   CheckImageSize(fileSize, bytes);
 
-  const std::span<std::uint8_t> image(bytes.data() + kHeaderSize, bytes.size() - kHeaderSize);
+  const std::span<std::uint8_t> image(bytes.data() + ImageHeaderSize,
+                                      bytes.size() - ImageHeaderSize);
   DecodeImage(image);
   OutputFile output(outputPath, input);
   WriteImageFile(output, image);
