@@ -11,6 +11,7 @@
 namespace {
 
 using quarvell::window::ErrorBoxText;
+using quarvell::window::FileToConvert;
 using quarvell::window::ProposedOutputName;
 using quarvell::window::TitleFromProgramFile;
 
@@ -44,6 +45,16 @@ TEST(TitleFromProgramFile, IsTheNameCutAtItsFirstFullStopInCapitalisedLowerCase)
   };
   for (const auto& [file, title] : cases)
     EXPECT_EQ(TitleFromProgramFile(file, AsciiLowerCase), title);
+}
+
+TEST(FileToConvert, IsTheOnlyNameUnlessItIsAFolders) {
+  const auto isFolder = [](std::u16string_view name) { return name.ends_with(u'/'); };
+  const std::vector<std::pair<std::vector<std::u16string>, std::u16string>> cases = {
+      {{u"fw.hex"}, u"fw.hex"},        {{}, u""},
+      {{u"a.hex", u"b.hex"}, u""},     {{u"firmware/"}, u""},
+      {{u"firmware/", u"a.hex"}, u""},
+  };
+  for (const auto& [names, file] : cases) EXPECT_EQ(FileToConvert(names, isFolder), file);
 }
 
 TEST(ErrorBoxText, IsTheErrorsTextWithAFullStopAndOutOfMemoryForBadAlloc) {

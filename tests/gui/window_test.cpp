@@ -523,6 +523,50 @@ TEST_F(WindowTest, DroppingAnythingButOneFileDoesNothing) {
   EXPECT_TRUE(form_.OpenDialog1.FileName().isEmpty());
 }
 
+// Starts the window's command for the program's arguments and runs what it
+// queued, as the event loop does once the program has started.
+void StartWith(TForm1& form, const QStringList& arguments) {
+  form.ConvertFileOfArguments(arguments);
+  QCoreApplication::processEvents();
+}
+
+TEST_F(WindowTest, FileThatTheProgramIsStartedOnIsConvertedAsTheConfirmedInput) {
+  const QString input = WriteHexFile("fw.hex");
+  FileDialogSeen save;
+  Answering({Choose(PathOf("fw.bin"), &save)}, [&] { StartWith(form_, {input}); });
+  EXPECT_EQ(save.offeredFile, PathOf("fw.bin"));
+  EXPECT_EQ(form_.OpenDialog1.FileName(), input);
+  EXPECT_EQ(Contents(PathOf("fw.bin")), kLengthHeader + kPlainImage);
+  EXPECT_TRUE(form_.lblComplete->isVisible());
+}
+
+TEST_F(WindowTest, FileNamedRelativeToTheWorkingFolderIsTakenWhole) {
+  const QString input = WriteHexFile("fw.hex");
+  const QString workingFolder = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+  TForm1 form;
+  form.show();
+  FileDialogSeen save;
+  MessageBoxSeen warning;
+  Answering({Cancel(&save), PressOk(&warning)}, [&] { StartWith(form, {"fw.hex"}); });
+  QDir::setCurrent(workingFolder);
+  EXPECT_EQ(form.OpenDialog1.FileName(), input);
+  EXPECT_EQ(save.offeredFile, PathOf("fw.bin"));
+}
+
+TEST_F(WindowTest, StartingOnAnythingButOneFileDoesNothing) {
+  const std::vector<QStringList> cases = {
+      {},
+      {WriteHexFile("a.hex"), WriteHexFile("b.hex")},
+      {folder_.path()},
+  };
+  for (const QStringList& arguments : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    Answering({}, [&] { StartWith(form_, arguments); });
+  }
+  EXPECT_TRUE(form_.OpenDialog1.FileName().isEmpty());
+}
+
 // An object whose event handler fails with the exception that fail throws.
 class FailingObject : public QObject {
  public:

@@ -23,6 +23,11 @@ std::u16string TitleFromProgramFile(std::u16string_view programFile, LowerCase l
   return title;
 }
 
+std::u16string FileToConvert(std::span<const std::u16string> names, IsFolder isFolder) {
+  if (names.size() != 1 || isFolder(names.front())) return {};
+  return names.front();
+}
+
 std::string ErrorBoxText(const std::exception& error) {
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "Out of memory.";
   return std::string(error.what()) + '.';

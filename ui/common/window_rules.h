@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,15 @@ using LowerCase = std::u16string (*)(std::u16string_view text);
 // slash ends a folder), cut at its first full stop, every letter after the
 // first in lower case. "C:\Tools\QUARVELL.EXE" gives "Quarvell".
 std::u16string TitleFromProgramFile(std::u16string_view programFile, LowerCase lowerCase);
+
+// Tells whether a name is that of a folder, by the platform's own means.
+using IsFolder = bool (*)(std::u16string_view name);
+
+// The file that the window is given to convert, by a drop or as the program's
+// arguments: the one name when there is exactly one and it is not a folder's;
+// empty for no name, several, or a folder. A name of nothing counts, and the
+// conversion then says so.
+std::u16string FileToConvert(std::span<const std::u16string> names, IsFolder isFolder);
 
 // What the top-level handler shows for an error, in UTF-8: its text with a
 // full stop, and "Out of memory." for std::bad_alloc, whose own text names

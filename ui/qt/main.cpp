@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "application.h"
 #include "quarvell/convert.h"
@@ -38,14 +41,28 @@ QFont WithPixelSize(QFont font, int pixels) {
   return font;
 }
 
+bool IsFolder(std::u16string_view name) {
+  return QFileInfo(QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()))).isDir();
+}
+
+// The file to convert among names, as the rule shared with the Win32 window
+// takes it; empty for none.
+QString FileToConvert(const QStringList& names) {
+  std::vector<std::u16string> utf16;
+  for (const QString& name : names) utf16.push_back(name.toStdU16String());
+  return QDir::toNativeSeparators(
+      QString::fromStdU16String(quarvell::window::FileToConvert(utf16, IsFolder)));
+}
+
 // The one local file, not a folder, that a drag carries; empty for anything
 // else.
 QString DroppedFileName(const QMimeData* data) {
-  const QList<QUrl> urls = data->urls();
-  if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
-  const QString fileName = urls.first().toLocalFile();
-  if (QFileInfo(fileName).isDir()) return {};
-  return QDir::toNativeSeparators(fileName);
+  QStringList names;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return {};
+    names << url.toLocalFile();
+  }
+  return FileToConvert(names);
 }
 
 }  // namespace
@@ -143,14 +160,25 @@ void TForm1::dropEvent(QDropEvent* event) {
   const QString fileName = DroppedFileName(event->mimeData());
   if (fileName.isEmpty()) return;
   event->acceptProposedAction();
-  // The command runs once the drop is over, so that the program the file
-  // came from is not held while our dialogs are open.
+  // Once the drop is over, so that the program the file came from is not
+  // held while our dialogs are open.
+  ConvertWhenIdle(fileName);
+}
+
+// A name relative to the working folder is made whole, as a dropped one is.
+void TForm1::ConvertFileOfArguments(const QStringList& arguments) {
+  const QString fileName = FileToConvert(arguments);
+  if (!fileName.isEmpty())
+    ConvertWhenIdle(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()));
+}
+
+void TForm1::ConvertWhenIdle(const QString& fileName) {
   QMetaObject::invokeMethod(this,
                             ReportingExceptions([this, fileName] { ConvertDroppedFile(fileName); }),
                             Qt::QueuedConnection);
 }
 
-// A dropped file is taken as the confirmed input.
+// A dropped file, or the program's, is taken as the confirmed input.
 void TForm1::ConvertDroppedFile(const QString& fileName) {
   OpenDialog1.SetFileName(fileName);
   ConvertConfirmedInput();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -32,6 +33,9 @@ class TForm1 : public QWidget {
   void GoButtonClick();
   // Hides the banner when its two seconds are up.
   void Timer1Timer();
+  // Once the event loop runs, converts the file that the program was started
+  // on as a dropped one: arguments are the program's, less its own name.
+  void ConvertFileOfArguments(const QStringList& arguments);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -41,6 +45,7 @@ class TForm1 : public QWidget {
   void SetFontHeights();
   void FitControlsToTexts();
   int RightEdgeOfControls() const;
+  void ConvertWhenIdle(const QString& fileName);
   void ConvertDroppedFile(const QString& fileName);
   void ConvertConfirmedInput();
 
