@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <ostream>
 
 #include "quarvell/image.h"
 #include "test_files.h"
@@ -153,6 +156,20 @@ struct HexByteCase {
   const char* digits;
   std::int32_t value;
 };
+
+// The test's name: the two characters, or their codes when either is not a
+// letter or digit, so that it is the same on every build.
+void PrintTo(const HexByteCase& c, std::ostream* os) {
+  const auto first = static_cast<unsigned char>(c.digits[0]);
+  const auto second = static_cast<unsigned char>(c.digits[1]);
+  if (std::isalnum(first) != 0 && std::isalnum(second) != 0) {
+    *os << c.digits[0] << c.digits[1];
+    return;
+  }
+  char codes[16];
+  std::snprintf(codes, sizeof codes, "0x%02X_0x%02X", first, second);
+  *os << codes;
+}
 
 class HexByte : public ::testing::TestWithParam<HexByteCase> {};
 
