@@ -94,7 +94,16 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"RecordClaimingMoreThanItsLineHoldsPlacesWholeWordsOnly",
                       ":0C000000A0A1A200B0B1B200C0C1\r\n" + kEndOfFile,
                       {0xA2, 0xA1, 0xA0, 0xB2, 0xB1, 0xB0}},
+        PlacementCase{"ThirtyCharacterLineHoldsTwoWordsNotThree",
+                      ":0C000000A0A1A200B0B1B200C0C1C\r\n" + kEndOfFile,
+                      {0xA2, 0xA1, 0xA0, 0xB2, 0xB1, 0xB0}},
+        PlacementCase{"FifteenCharacterLineHoldsItsWord",
+                      ":04000000A0A1A2\r\n" + kEndOfFile,
+                      {0xA2, 0xA1, 0xA0}},
         PlacementCase{"WordNeedsItsHighByteInTheLine", ":04000000A0A1A\r\n" + kEndOfFile, {}},
+        // Blanks decode to a negative count, which places no word.
+        PlacementCase{"BlankCountRaisesTheLengthToItsStartOnly",
+                      ":  001000A0A1A200\r\n" + kEndOfFile, Bytes(12, 0xFF)},
         PlacementCase{"OtherRecordTypesAreSkipped",
                       Record(0, 2, {0x10, 0x00}) + Record(0, 3, {0, 0, 0, 0}) +
                           Record(0, 5, {0, 0, 0, 0}) + kWordA + kEndOfFile,
