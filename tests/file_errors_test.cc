@@ -97,6 +97,16 @@ TEST(FileErrors, SecondWriterOfAnOutputIsRefusedAndTheFirstsImageIsWhole) {
   EXPECT_EQ(ReadFile(dir / "out.bin"), "whole image");
 }
 
+TEST(FileErrors, LongerEarlierOutputIsReplacedWhole) {
+  // Emptied when opened: a tail of the longer image would follow the new one.
+  const TempDir dir;
+  WriteFile(dir / "in.hex", kSmallHex);
+  WriteFile(dir / "out.bin", std::string(800, '\x5A'));
+  ConvertHexFile(dir / "in.hex", dir / "out.bin", false);
+  EXPECT_EQ(testing::ReadBytes(dir / "out.bin"),
+            (std::vector<std::uint8_t>{0, 0, 0, 6, 3, 2, 1, 6, 5, 4}));
+}
+
 TEST(FileErrors, RetryAfterAFailureWorks) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
