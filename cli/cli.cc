@@ -160,8 +160,6 @@ int Run(const Command& command, std::ostream& out, std::ostream& err) {
     return Convert(command, out, err);
   } catch (const IoError& error) {
     err << kProgram << ": " << Utf8(error.path()) << ": " << error.what() << ".\n";
-  } catch (const ImageFormatError& error) {
-    err << kProgram << ": " << Utf8(command.files[0]) << ": " << error.what() << ".\n";
   } catch (const std::bad_alloc&) {
     err << kProgram << ": " << Utf8(command.files[0]) << ": Out of memory.\n";
   } catch (const std::exception& error) {

@@ -1,155 +1,12 @@
 #include "quarvell/convert.h"
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
 #include <memory>
-#include <utility>
 
 #include "hex_reader.h"
-#include "line_reader.h"
 #include "quarvell/file.h"
-#include "report.h"
 
 namespace quarvell {
-
-thread_local char LineBuffer[LineBufferSize];
-
 namespace {
-
-// HexByteAt's arithmetic on two character codes, each 0 to 255.
-constexpr std::int32_t HexValue(std::int32_t hi, std::int32_t lo) {
-  std::int32_t digit = lo - 0x30;
-  if (digit > 9) digit = (digit & 0x0F) + 9;
-  std::int32_t value = digit + (hi - 0x30) * 16;
-  if (value >= 0xA0) value = (value & 0xFF) + 0x90;
-  return value;
-}
-
-// Two adjacent characters as one index, in the machine's byte order.
-using CharPair = std::array<unsigned char, 2>;
-
-// LineBuffer is read by index, never through a pointer, so that a
-// bounds-checked build checks every column read: the sanitizers cannot guard
-// a thread_local array otherwise.
-std::uint16_t PairAt(int column) {
-  const CharPair pair{static_cast<unsigned char>(LineBuffer[column]),
-                      static_cast<unsigned char>(LineBuffer[column + 1])};
-  return std::bit_cast<std::uint16_t>(pair);
-}
-
-// HexValue of every pair of characters, so that decoding a byte costs one
-// load: files of millions of records decode several bytes per record. The
-// values lie between -816 and 399.
-using HexValueTable = std::array<std::int16_t, std::size_t{256} * 256>;
-
-constexpr HexValueTable MakeHexValueTable() {
-  HexValueTable table{};
-  for (std::int32_t hi = 0; hi < 256; ++hi) {
-    for (std::int32_t lo = 0; lo < 256; ++lo) {
-      const CharPair pair{static_cast<unsigned char>(hi), static_cast<unsigned char>(lo)};
-      table[std::bit_cast<std::uint16_t>(pair)] = static_cast<std::int16_t>(HexValue(hi, lo));
-    }
-  }
-  return table;
-}
-
-// Not constexpr: some compilers' evaluation limits are too low for 65536
-// entries, and those fill it at start-up instead.
-const HexValueTable kHexValues = MakeHexValueTable();
-
-}  // namespace
-
-std::int32_t HexByteAt(int column) { return kHexValues[PairAt(column)]; }
-
-namespace {
-
-constexpr std::int32_t kDataRecord = 0;
-constexpr std::int32_t kEndOfFileRecord = 1;
-constexpr std::int32_t kExtendedLinearAddressRecord = 4;
-constexpr int kDataColumn = 9;
-constexpr int kGroupColumns = 8;  // four data bytes: low, middle, high, filler
-constexpr std::size_t kColumnsReadByGroup = 6;  // a group's low, middle and high byte
-
-// Sums in 32 bits with wrap-around, as the image arithmetic is defined.
-std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-std::int32_t RecordAddress(std::int32_t UpperAddress) {
-  return WrappingAdd(HexByteAt(3) * 256 + HexByteAt(5), UpperAddress);
-}
-
-std::int32_t ExtendedLinearAddress() {
-  const auto upper = static_cast<std::uint32_t>(HexByteAt(9) * 256 + HexByteAt(11));
-  return static_cast<std::int32_t>(upper << 16);
-}
-
-// The groups whose six columns read (c to c + 5) all lie before the line's end.
-std::int32_t GroupsInLine(std::size_t lineLength) {
-  if (lineLength < kDataColumn + kColumnsReadByGroup) return 0;
-  return static_cast<std::int32_t>(
-      (lineLength - kDataColumn - kColumnsReadByGroup) / kGroupColumns + 1);
-}
-
-// The program word at image offset 3 * word: its high, middle and low byte
-// are the third, second and first byte of the group at column. By index, as
-// LineBuffer is.
-void PlaceWord(ProgramImage& image, std::size_t word, int column) {
-  const std::size_t at = 3 * word;
-  image.bytes[at] = static_cast<std::uint8_t>(HexByteAt(column + 4));
-  image.bytes[at + 1] = static_cast<std::uint8_t>(HexByteAt(column + 2));
-  image.bytes[at + 2] = static_cast<std::uint8_t>(HexByteAt(column));
-}
-
-// Places a data record's program words, three bytes each, high byte first.
-// Returns false when the record does not fit the image and was dropped.
-bool PlaceDataRecord(ProgramImage& image, std::size_t lineLength, std::int32_t address) {
-  const std::int32_t count = HexByteAt(1);
-  const std::int32_t packedLength = std::max(count * 3 / 4, 0);
-  const std::int32_t start = address / 4 * 3;
-  if (start < 0 || start + packedLength > ImageCapacity) return false;
-
-  // A group is placed only while the line holds every column it reads.
-  const std::int32_t groups = std::min(packedLength / 3, GroupsInLine(lineLength));
-  const auto word = static_cast<std::size_t>(start / 3);
-  for (int placed = 0, column = kDataColumn; placed < groups; ++placed, column += kGroupColumns) {
-    PlaceWord(image, word + static_cast<std::size_t>(placed), column);
-  }
-  image.ImageLength = std::max(image.ImageLength, start + 3 * groups);
-  return true;
-}
-
-// Shorter lines, and lines without the record mark, are skipped.
-bool IsRecordLine(std::size_t length) { return length > 10 && LineBuffer[0] == ':'; }
-
-// Reads every line up to the end-of-file record or the end of the input into
-// image, counting into report when given.
-void ReadRecords(LineReader& reader, ProgramImage& image, ConversionReport* report) {
-  std::int32_t UpperAddress = 0;
-  while (!reader.AtEnd()) {
-    const LineRead line = reader.ReadLine(LineBuffer);
-    if (report) CheckRecordLine(LineBuffer, line.length, line.cut, *report);
-    if (!IsRecordLine(line.length)) {
-      if (report) ++report->linesSkipped;
-      continue;
-    }
-    const std::int32_t type = HexByteAt(7);
-    if (type == kDataRecord) {
-      const std::int32_t address = RecordAddress(UpperAddress);
-      const bool placed = PlaceDataRecord(image, line.length, address);
-      if (report) CountDataRecord(placed, address, *report);
-    } else if (type == kEndOfFileRecord) {
-      if (report) report->endOfFileRecord = true;
-      break;
-    } else if (type == kExtendedLinearAddressRecord) {
-      UpperAddress = ExtendedLinearAddress();
-    } else if (report) {
-      ++report->otherRecords;
-    }
-  }
-}
 
 ByteSource FileSource(InputFile& input) {
   return [&input](char* buffer, std::size_t size) { return input.Read(buffer, size); };
@@ -167,13 +24,6 @@ void WriteOutput(InputFile& input, const std::filesystem::path& outputPath, bool
 }
 
 }  // namespace
-
-void ReadHex(ByteSource source, ProgramImage& image, ConversionReport* report) {
-  if (report) *report = {};
-  LineReader reader(std::move(source));
-  ReadRecords(reader, image, report);
-  if (report) FinishReport(image.ImageLength, *report);
-}
 
 void ConvertHexFile(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
                     bool encode, ConversionReport* report) {
@@ -195,26 +45,6 @@ bool ConvertHexFileStrictly(const std::filesystem::path& inputPath,
   }
   WriteOutput(input, outputPath, encode, *image);
   return true;
-}
-
-ConversionReport ScanHexFile(const std::filesystem::path& inputPath) {
-  InputFile input(inputPath);
-  const auto image = std::make_unique<ProgramImage>();
-  ConversionReport report;
-  ReadHex(FileSource(input), *image, &report);
-  input.Close();
-  return report;
-}
-
-void ReadHexText(std::string_view text, ProgramImage& image, ConversionReport* report) {
-  ReadHex(
-      [&text](char* buffer, std::size_t size) {
-        const std::size_t taken = std::min(size, text.size());
-        std::memcpy(buffer, text.data(), taken);
-        text.remove_prefix(taken);
-        return taken;
-      },
-      image, report);
 }
 
 }  // namespace quarvell

@@ -1,10 +1,42 @@
 #pragma once
 
+#include <cstdint>
+
 #include "line_reader.h"
 #include "quarvell/image.h"
 #include "quarvell/report.h"
 
 namespace quarvell {
+
+// A record line: ':', then the count, the address (two bytes) and the type,
+// then count data bytes and the checksum, each byte two hex digits. Data
+// records hold program words in groups of four bytes: low, middle, high,
+// filler.
+namespace record {
+inline constexpr int kCountColumn = 1;
+inline constexpr int kAddressColumn = 3;  // the high byte; the low one follows
+inline constexpr int kTypeColumn = 7;
+inline constexpr int kDataColumn = 9;  // also the header's length
+inline constexpr int kMinLength = kDataColumn + 2;  // the header and a checksum
+inline constexpr int kGroupBytes = 4;
+inline constexpr int kGroupColumns = 2 * kGroupBytes;
+
+inline constexpr std::int32_t kData = 0;
+inline constexpr std::int32_t kEndOfFile = 1;
+inline constexpr std::int32_t kExtendedLinearAddress = 4;
+}  // namespace record
+
+// The current input line: at most 100 characters, then a NUL. Each line
+// overwrites it from column 0 and nothing clears it, so a short line leaves an
+// earlier line's characters behind its NUL; those are part of how records
+// decode. One per thread.
+inline constexpr int LineBufferSize = LineReader::kMaxLineLength + 1;
+extern thread_local char LineBuffer[LineBufferSize];
+
+// The value of the two characters at LineBuffer[column] (high digit) and
+// LineBuffer[column + 1]. Exact for hex digits of either case; other
+// characters decode by the same arithmetic, without an error. column: 0..99.
+std::int32_t HexByteAt(int column);
 
 // Reads hex records from source as ConvertHexFile reads a file, into image,
 // and fills report when given. Cannot fail unless the source does.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "hex_reader.h"
 #include "quarvell/image.h"
 #include "test_files.h"
 

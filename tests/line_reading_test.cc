@@ -12,8 +12,6 @@ namespace {
 
 using testing::ConvertText;
 using testing::Record;
-using testing::TempDir;
-using testing::WriteFile;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -131,10 +129,10 @@ TEST(Reading, ManyBlocksWithEveryLineEnd) {
 TEST(Reading, LineEndSplitAcrossTwoBlocksIsOneLineEnd) {
   // The CR is the last byte of the first block and the LF the first of the
   // next; a reader that took the LF for a line of its own would count three.
-  const TempDir dir;
-  WriteFile(dir / "in.hex",
-            std::string(LineReader::kBlockSize - 1, 'X') + "\r\n" + Word(0, "\r\n"));
-  const ConversionReport report = ScanHexFile(dir / "in.hex");
+  const auto image = std::make_unique<ProgramImage>();
+  ConversionReport report;
+  ReadHexText(std::string(LineReader::kBlockSize - 1, 'X') + "\r\n" + Word(0, "\r\n"), *image,
+              &report);
   EXPECT_EQ(report.linesRead, 2);
   EXPECT_EQ(report.dataRecordsPlaced, 1);
 }

@@ -1,17 +1,13 @@
-#include "report.h"
+#include "record_checks.h"
 
 #include <cstdio>
 #include <string>
 #include <utility>
 
+#include "hex_reader.h"
+
 namespace quarvell {
 namespace {
-
-constexpr std::size_t kHeaderLength = 9;  // ":", count, address, type
-constexpr std::size_t kMinRecordLength = kHeaderLength + 2;
-constexpr int kDataRecord = 0;
-constexpr int kExtendedLinearAddressRecord = 4;
-constexpr std::size_t kGroupBytes = 4;  // a program word: low, middle, high, filler
 
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -61,9 +57,12 @@ std::string NonHexText(const char* line, std::size_t column) {
 
 void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumber,
                   ConversionReport& report) {
-  const auto address = static_cast<unsigned>(StrictByteAt(line, 3) * 256 + StrictByteAt(line, 5));
-  for (std::size_t group = 0; group + kGroupBytes <= dataBytes; group += kGroupBytes) {
-    const int filler = StrictByteAt(line, kHeaderLength + 2 * (group + 3));
+  const auto address = static_cast<unsigned>(StrictByteAt(line, record::kAddressColumn) * 256 +
+                                             StrictByteAt(line, record::kAddressColumn + 2));
+  for (std::size_t group = 0; group + record::kGroupBytes <= dataBytes;
+       group += record::kGroupBytes) {
+    const int filler =
+        StrictByteAt(line, record::kDataColumn + 2 * (group + record::kGroupBytes - 1));
     if (filler == 0) continue;
     ++report.nonZeroFillers;
     AddProblem(report, lineNumber,
@@ -82,18 +81,19 @@ void CheckRecordLine(const char* line, std::size_t length, bool cut, ConversionR
                "not a record: the line starts with " + Printable(line[0]) + ", not ':'");
     return;
   }
-  if (length < kMinRecordLength) {
+  if (length < record::kMinLength) {
     AddProblem(report, lineNumber, "record too short: " + std::to_string(length) + " characters");
     return;
   }
-  if (const std::size_t bad = FirstNonHex(line, 1, kHeaderLength); bad < kHeaderLength) {
+  if (const std::size_t bad = FirstNonHex(line, record::kCountColumn, record::kDataColumn);
+      bad < record::kDataColumn) {
     AddProblem(report, lineNumber, NonHexText(line, bad));
     return;
   }
-  const auto count = static_cast<std::size_t>(StrictByteAt(line, 1));
-  const std::size_t recordLength = kMinRecordLength + 2 * count;
+  const auto count = static_cast<std::size_t>(StrictByteAt(line, record::kCountColumn));
+  const std::size_t recordLength = record::kMinLength + 2 * count;
   if (length < recordLength) {
-    const std::size_t held = (length - kMinRecordLength) / 2;
+    const std::size_t held = (length - record::kMinLength) / 2;
     AddProblem(report, lineNumber,
                cut ? "record cut at 100 characters: its count says " + std::to_string(count) +
                          " data bytes"
@@ -101,12 +101,13 @@ void CheckRecordLine(const char* line, std::size_t length, bool cut, ConversionR
                          std::to_string(count));
     return;
   }
-  if (const std::size_t bad = FirstNonHex(line, kHeaderLength, recordLength); bad < recordLength) {
+  if (const std::size_t bad = FirstNonHex(line, record::kDataColumn, recordLength);
+      bad < recordLength) {
     AddProblem(report, lineNumber, NonHexText(line, bad));
     return;
   }
   unsigned sum = 0;
-  for (std::size_t column = 1; column < recordLength; column += 2)
+  for (std::size_t column = record::kCountColumn; column < recordLength; column += 2)
     sum += static_cast<unsigned>(StrictByteAt(line, column));
   if ((sum & 0xFF) != 0) {
     ++report.checksumMismatches;
@@ -114,12 +115,12 @@ void CheckRecordLine(const char* line, std::size_t length, bool cut, ConversionR
     AddProblem(report, lineNumber,
                "checksum is " + Hex(stated, 2) + ", should be " + Hex((stated - sum) & 0xFF, 2));
   }
-  const int type = StrictByteAt(line, 7);
-  if (type == kDataRecord && count % kGroupBytes != 0)
+  const int type = StrictByteAt(line, record::kTypeColumn);
+  if (type == record::kData && count % record::kGroupBytes != 0)
     AddProblem(report, lineNumber,
                "data record with " + std::to_string(count) + " data bytes, not a multiple of 4");
-  if (type == kDataRecord) CheckFillers(line, count, lineNumber, report);
-  if (type == kExtendedLinearAddressRecord && count != 2)
+  if (type == record::kData) CheckFillers(line, count, lineNumber, report);
+  if (type == record::kExtendedLinearAddress && count != 2)
     AddProblem(
         report, lineNumber,
         "extended linear address record with " + std::to_string(count) + " data bytes, not 2");
