@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and runs the installed quarvell-cli
-# on the example, then makes the .deb and the .tar.gz and checks their files,
-# the package's metadata, and lintian's verdict (errors fail, warnings show).
+# on the example, then makes the two .deb packages (quarvell-cli, and the
+# window's quarvell) and the .tar.gz and checks their files, the packages'
+# metadata, the type that the desktop gives hex files, and lintian's verdict
+# (errors fail, warnings show).
 # A folder that holds no build yet gets a release build with the window.
 #
 # Usage: scripts/package.sh BUILD_DIR    (the packages go to BUILD_DIR/packages)
@@ -20,10 +22,17 @@ if [[ ! -x $build/ui/qt/Quarvell ]]; then
 fi
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
-# Every file of an installation, relative to its prefix.
-expected_files=$(sort <<'EOF_FILES'
-bin/Quarvell
+# Every file of each package, relative to the prefix; an installation and the
+# .tar.gz hold both.
+cli_files=$(sort <<'EOF_FILES'
 bin/quarvell-cli
+share/doc/quarvell-cli/changelog.gz
+share/doc/quarvell-cli/copyright
+share/man/man1/quarvell-cli.1.gz
+EOF_FILES
+)
+window_files=$(sort <<'EOF_FILES'
+bin/Quarvell
 share/applications/org.quarvell.Quarvell.desktop
 share/doc/quarvell/changelog.gz
 share/doc/quarvell/copyright
@@ -35,10 +44,11 @@ share/icons/hicolor/48x48/apps/quarvell.png
 share/icons/hicolor/64x64/apps/quarvell.png
 share/icons/hicolor/scalable/apps/quarvell.svg
 share/man/man1/Quarvell.1.gz
-share/man/man1/quarvell-cli.1.gz
 share/metainfo/org.quarvell.Quarvell.metainfo.xml
+share/mime/packages/quarvell.xml
 EOF_FILES
 )
+all_files=$(sort <<<"$cli_files"$'\n'"$window_files")
 
 fail() {
   echo "$0: $*" >&2
@@ -46,8 +56,8 @@ fail() {
 }
 
 same_files() {
-  local what=$1 actual=$2 prefix=$3
-  if ! diff -u <(sed "s|^|$prefix|" <<<"$expected_files") <(sort <<<"$actual") >&2; then
+  local what=$1 expected=$2 actual=$3 prefix=$4
+  if ! diff -u <(sed "s|^|$prefix|" <<<"$expected") <(sort <<<"$actual") >&2; then
     fail "$what does not hold the expected files (- expected, + found)"
   fi
 }
@@ -55,9 +65,35 @@ same_files() {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The type that the shared MIME database and the desktop's database give
+# files and the program they open them with, from the files under a prefix's
+# share/, once the databases are made as the packages' triggers make them:
+# by xdg-mime, with its generic tools and with GNOME's.
+check_file_type() {
+  local share=$1 home=$work/home
+  mkdir -p "$home" "$work/types"
+  # The prefix's databases and the system's, never the user's.
+  on_prefix() { XDG_DATA_HOME=$home XDG_CONFIG_HOME=$home XDG_DATA_DIRS=$share:/usr/share "$@"; }
+  on_prefix update-mime-database "$share/mime"
+  on_prefix update-desktop-database "$share/applications"
+  # One known by its name alone, one by its leading colon alone.
+  echo "not a record" >"$work/types/fw.hex"
+  cp "$root/examples/blink.hex" "$work/types/firmware"
+  local file desktop type
+  for desktop in "" GNOME; do
+    for file in fw.hex firmware; do
+      type=$(XDG_CURRENT_DESKTOP=$desktop on_prefix xdg-mime query filetype "$work/types/$file")
+      [[ $type == text/x-ihex ]] || fail "xdg-mime (${desktop:-generic}) takes $file for ${type:-nothing}"
+    done
+  done
+  type=$(on_prefix xdg-mime query default text/x-ihex)
+  [[ $type == org.quarvell.Quarvell.desktop ]] || fail "hex files open with ${type:-nothing}"
+}
+
 echo "== cmake --install into a temporary prefix"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-same_files "the installation" "$(cd "$work/prefix" && find . -type f -o -type l | sed 's|^\./||')" ""
+same_files "the installation" "$all_files" \
+  "$(cd "$work/prefix" && find . -type f -o -type l | sed 's|^\./||')" ""
 installed_cli=$work/prefix/bin/quarvell-cli
 [[ $("$installed_cli" --version | head -n 1) == "quarvell-cli $version" ]] ||
   fail "the installed quarvell-cli does not say version $version"
@@ -67,28 +103,57 @@ cmp "$work/installed.bin" "$work/built.bin" || fail "the installed quarvell-cli 
 desktop-file-validate "$work/prefix/share/applications/org.quarvell.Quarvell.desktop"
 appstreamcli validate --no-net "$work/prefix/share/metainfo/org.quarvell.Quarvell.metainfo.xml"
 
-echo "== cpack: .deb and .tar.gz"
+echo "== cpack: two .deb and one .tar.gz"
+rm -rf "$build/packages"
 cpack_output=$(cpack --config "$build/CPackConfig.cmake" -B "$build/packages" -G "DEB;TGZ" 2>&1) ||
   fail "cpack failed:"$'\n'"$cpack_output"
-deb=$build/packages/quarvell_${version}_$(dpkg --print-architecture).deb
+architecture=$(dpkg --print-architecture)
+cli_deb=$build/packages/quarvell-cli_${version}_$architecture.deb
+window_deb=$build/packages/quarvell_${version}_$architecture.deb
 tgz=$build/packages/quarvell-$version-Linux.tar.gz
-[[ -f $deb && -f $tgz ]] || fail "cpack did not write $deb and $tgz"
-
-same_files "$deb" "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }')" "./usr/"
-same_files "$tgz" "$(tar -tzf "$tgz" | grep -v '/$')" "quarvell-$version-Linux/"
-
-control=$(dpkg-deb -I "$deb" control)
-field() { sed -n "s/^$1: //p" <<<"$control"; }
-[[ $(field Package) == quarvell ]] || fail "Package is not quarvell"
-[[ $(field Version) == "$version" ]] || fail "Version is not $version"
-[[ $(field Architecture) == "$(dpkg --print-architecture)" ]] || fail "wrong Architecture"
-[[ -n $(field Maintainer) ]] || fail "no Maintainer"
-# The libraries the programs link, as dpkg-shlibdeps finds them.
-depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for library in libc6 libstdc++6 libqt6core6 libqt6widgets6; do
-  grep -qxF "$library" <<<"$depends" || fail "Depends lacks $library: $(field Depends)"
+for package in "$cli_deb" "$window_deb" "$tgz"; do
+  [[ -f $package ]] || fail "cpack did not write $package"
 done
+deb_files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }'; }
+same_files "$cli_deb" "$cli_files" "$(deb_files "$cli_deb")" "./usr/"
+same_files "$window_deb" "$window_files" "$(deb_files "$window_deb")" "./usr/"
+same_files "$tgz" "$all_files" "$(tar -tzf "$tgz" | grep -v '/$')" "quarvell-$version-Linux/"
 
-echo "== lintian $(basename "$deb")"
-lintian --fail-on error "$deb" 2>&1 | { grep -v '^running with root privileges' || true; }
-echo "Packages: $deb $tgz"
+# The packages Depends names, one a line, without versions.
+depended() { dpkg-deb -f "$1" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//'; }
+check_control() {
+  local deb=$1 package=$2
+  [[ $(dpkg-deb -f "$deb" Package) == "$package" ]] || fail "$deb: Package is not $package"
+  [[ $(dpkg-deb -f "$deb" Source) == quarvell ]] || fail "$deb: Source is not quarvell"
+  [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "$deb: Version is not $version"
+  [[ $(dpkg-deb -f "$deb" Architecture) == "$architecture" ]] || fail "$deb: wrong Architecture"
+  [[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || fail "$deb: no Maintainer"
+  [[ -n $(dpkg-deb -f "$deb" Homepage) ]] || fail "$deb: no Homepage"
+}
+check_control "$cli_deb" quarvell-cli
+check_control "$window_deb" quarvell
+# The libraries the programs link, as dpkg-shlibdeps finds them, and for the
+# window the converter of its own version; the converter needs no Qt.
+for library in libc6 libstdc++6; do
+  depended "$cli_deb" | grep -qxF "$library" ||
+    fail "$cli_deb: Depends lacks $library: $(dpkg-deb -f "$cli_deb" Depends)"
+done
+if depended "$cli_deb" | grep -qi qt; then
+  fail "$cli_deb: Depends names Qt: $(dpkg-deb -f "$cli_deb" Depends)"
+fi
+for library in libc6 libstdc++6 libqt6core6 libqt6widgets6; do
+  depended "$window_deb" | grep -qxF "$library" ||
+    fail "$window_deb: Depends lacks $library: $(dpkg-deb -f "$window_deb" Depends)"
+done
+dpkg-deb -f "$window_deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -qxF "quarvell-cli (= $version)" ||
+  fail "$window_deb: Depends lacks quarvell-cli (= $version): $(dpkg-deb -f "$window_deb" Depends)"
+
+echo "== the type of hex files, from $(basename "$window_deb")"
+dpkg-deb -x "$window_deb" "$work/root"
+check_file_type "$work/root/usr/share"
+
+for deb in "$cli_deb" "$window_deb"; do
+  echo "== lintian $(basename "$deb")"
+  lintian --fail-on error "$deb" 2>&1 | { grep -v '^running with root privileges' || true; }
+done
+echo "Packages: $cli_deb $window_deb $tgz"

@@ -6,7 +6,8 @@ set -euo pipefail
 run_packages=(cmake ninja-build g++ qt6-base-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy binutils srecord
-  dpkg-dev file lintian desktop-file-utils appstream)
+  dpkg-dev file lintian desktop-file-utils appstream shared-mime-info xdg-utils
+  libfile-mimeinfo-perl libglib2.0-bin)
 # The cross-build for Windows and what runs it: wine on a virtual display,
 # and xdotool to drive windows there.
 windows_packages=(cmake ninja-build g++ googletest clang-tidy g++-mingw-w64-x86-64-posix wine wine64
