@@ -151,6 +151,8 @@ TEST_F(CliTest, HelpAndVersionGoToStdout) {
   const Result help = Cli({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("Usage: quarvell-cli convert"), std::string::npos);
+  EXPECT_EQ(Cli({"-h"}).out, help.out);
+  EXPECT_EQ(Cli({"-h"}).code, 0);
   const Result version = Cli({"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out, "quarvell-cli " QUARVELL_VERSION
@@ -191,6 +193,15 @@ TEST_F(CliTest, VerboseSummarisesTheInput) {
                             "fillers that are not 0  1\n"
                             "end-of-file record      yes\n"
                             "image length            15 bytes\n");
+}
+
+TEST_F(CliTest, VerboseHeaderSaysWhenTheImageIsEncoded) {
+  const std::string out = (dir / "out.bin").string();
+  const std::string header = in + " -> " + out;
+  const Result plain = Cli({"convert", "--verbose", in, out});
+  EXPECT_EQ(plain.out.substr(0, plain.out.find('\n')), header);
+  const Result encoded = Cli({"convert", "--verbose", "--encode", in, out});
+  EXPECT_EQ(encoded.out.substr(0, encoded.out.find('\n')), header + " (encoded)");
 }
 
 TEST_F(CliTest, VerboseNamesDroppedRecordsByProgramAddress) {
@@ -246,6 +257,15 @@ TEST_F(CliTest, StrictRefusesWhatNoToolchainWrites) {
        ":1: extended linear address record with 4 data bytes, not 2"},
       {Record(0, 0, {1, 2, 3, 0, 4, 5}) + testing::kEndOfFile,
        ":1: data record with 6 data bytes, not a multiple of 4"},
+      {Record(0, 0, {1, 2, 3, 0}) + ":00000001F\r\n" + testing::kEndOfFile,
+       ":2: record too short: 10 characters"},
+      {":04001G0001020300E6\r\n" + Record(4, 0, {1, 2, 3, 0}) + testing::kEndOfFile,
+       ":1: non-hex character 'G' at column 7"},
+      {Record(0, 0, std::vector<std::uint8_t>(48, 0)) + testing::kEndOfFile,
+       ":1: record cut at 100 characters: its count says 48 data bytes"},
+      {"\xEF\xBB\xBF" + Record(0, 0, {1, 2, 3, 0}) + Record(4, 0, {1, 2, 3, 0}) +
+           testing::kEndOfFile,
+       ":1: not a record: the line starts with 0xEF, not ':'"},
   };
   for (const auto& [hex, problems] : cases) {
     WriteFile(in, hex);
@@ -256,6 +276,36 @@ TEST_F(CliTest, StrictRefusesWhatNoToolchainWrites) {
                               ": refused by --strict, nothing written.\n");
     EXPECT_EQ(ReadFile(dir / "fw.bin"), "keep");
   }
+}
+
+TEST_F(CliTest, StrictShowsTheFirst50ProblemsAndCountsTheRest) {
+  std::string hex;
+  for (int i = 0; i < 60; ++i) hex += ":0400000001020300F5\r\n";
+  WriteFile(in, hex + testing::kEndOfFile);
+  std::string problems;
+  for (int line = 1; line <= 50; ++line)
+    problems += in + ":" + std::to_string(line) + ": checksum is 0xF5, should be 0xF6\n";
+  const Result result = Cli({"convert", "--strict", in});
+  EXPECT_EQ(result.code, 3);
+  EXPECT_EQ(result.err, problems + in + ": 10 more problems\nquarvell-cli: " + in +
+                            ": refused by --strict, nothing written.\n");
+}
+
+TEST_F(CliTest, StrictVerboseSummarisesOnlyAnInputItAccepts) {
+  const std::string out = (dir / "out.bin").string();
+  const Result verbose = Cli({"convert", "--verbose", in, out});
+  const Result strict = Cli({"convert", "--strict", "--verbose", in, out});
+  EXPECT_EQ(strict.code, 0);
+  EXPECT_EQ(strict.err, "");
+  EXPECT_EQ(strict.out, verbose.out);
+  EXPECT_NE(strict.out.find("\nlines read              5\n"), std::string::npos) << strict.out;
+
+  WriteFile(in, testing::kEndOfFile);
+  const Result refused = Cli({"convert", "--strict", "--verbose", in, out});
+  EXPECT_EQ(refused.code, 3);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, in + ":1: no data record placed in the image\nquarvell-cli: " + in +
+                             ": refused by --strict, nothing written.\n");
 }
 
 TEST_F(CliTest, StrictTakesEmptyLinesAsNoProblem) {
