@@ -194,6 +194,15 @@ TEST_F(WindowTest, HasItsPictures) {
   const QImage normal = glyph.pixmap(16, QIcon::Normal).toImage();
   EXPECT_FALSE(normal.isNull());
   EXPECT_NE(normal, glyph.pixmap(16, QIcon::Disabled).toImage());
+  // Both the glyph's own pictures: Qt would grey the normal one for a
+  // disabled picture that went missing.
+  const auto pixels = [](const QImage& image) {
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  };
+  const QImage disabledFile(QStringLiteral(":/icons/convert-disabled.png"));
+  ASSERT_FALSE(disabledFile.isNull());
+  EXPECT_EQ(pixels(normal), pixels(QImage(QStringLiteral(":/icons/convert.png"))));
+  EXPECT_EQ(pixels(glyph.pixmap(16, QIcon::Disabled).toImage()), pixels(disabledFile));
 }
 
 class ConversionTest : public WindowTest, public testing::WithParamInterface<bool> {};
