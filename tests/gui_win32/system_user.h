@@ -63,3 +63,7 @@ SystemUser::Step Choose(std::wstring fileName, FileDialogSeen* seen = nullptr,
 SystemUser::Step Cancel(FileDialogSeen* seen = nullptr);
 // Reads the box and presses its OK button.
 SystemUser::Step PressOk(MessageBoxSeen* seen);
+
+// A drop of files onto a window, as the system hands it over: the window
+// that receives it frees it.
+HDROP DropOf(const std::vector<std::wstring>& files);

@@ -1,7 +1,6 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <array>
@@ -133,22 +132,6 @@ std::vector<std::uint32_t> PixelsOf(HIMAGELIST images, int index) {
   DeleteObject(bitmap);
   DeleteDC(context);
   return pixels;
-}
-
-// A drop of files onto a window, as the system hands it over: the window
-// that receives it frees it.
-HDROP DropOf(const std::vector<std::wstring>& files) {
-  std::wstring names;
-  for (const std::wstring& file : files) names += file + L'\0';
-  names += L'\0';
-  const std::size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-  drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = TRUE;
-  std::copy(names.begin(), names.end(), reinterpret_cast<wchar_t*>(drop + 1));
-  GlobalUnlock(memory);
-  return static_cast<HDROP>(memory);
 }
 
 class WindowTest : public testing::Test {

@@ -49,14 +49,15 @@ void ShowException(const std::exception& error) {
   ShowError(Title(), FromUtf8(quarvell::window::ErrorBoxText(error)));
 }
 
+void Deliver(HWND mainWindow, MSG& message) {
+  if (IsDialogMessageW(mainWindow, &message)) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
 int Run(TForm1& mainForm) {
   MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    // Tab and the arrow keys move between the window's controls.
-    if (IsDialogMessageW(mainForm.Handle(), &message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) Deliver(mainForm.Handle(), message);
   return static_cast<int>(message.wParam);
 }
 

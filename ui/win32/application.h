@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <exception>
 #include <string>
 
@@ -28,6 +30,11 @@ void RunHandler(Handler&& handler) {
     ShowException(error);
   }
 }
+
+// Delivers one message as the program's loop does: the main window's keys
+// go through the system's dialog manager, which moves the focus with Tab and
+// the arrows and turns Enter and Space into presses of the focused button.
+void Deliver(HWND mainWindow, MSG& message);
 
 // Runs the message loop until the main window closes; answers the exit code.
 int Run(TForm1& mainForm);

@@ -25,6 +25,9 @@ using namespace std::chrono_literals;
 constexpr wchar_t kWindowClass[] = L"TForm1";
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr UINT kLayoutDpi = 96;
+// The Convert button's control number, by which the dialog manager names the
+// default button. Not IDOK: Enter elsewhere sends IDOK, and must not press it.
+constexpr int kGoButtonId = 100;
 // The client area at 96 dpi.
 constexpr SIZE kClientSize = {367, 148};
 // The glyph's images for the button's states: normal, hot, pressed,
@@ -130,7 +133,7 @@ std::wstring DroppedFileName(HDROP drop) {
 TForm1::TForm1()
     : handle_(CreateForm(WindowProc)),
       yellow_(CreateSolidBrush(RGB(255, 255, 0))),
-      GoButton(CreateControl(L"Button", L"Convert", WS_TABSTOP | BS_PUSHBUTTON)),
+      GoButton(CreateControl(L"Button", L"Convert", WS_TABSTOP | BS_PUSHBUTTON, kGoButtonId)),
       OpenDialog1(FileDialog::Kind::Open, L"Select HEX file for input",
                   {{L"*.hex", L"*.hex"}, {L"All Files (*.*", L"*.*"}}),
       SaveDialog1(FileDialog::Kind::Save, L"Specifiy BIN file for output"),
@@ -162,9 +165,10 @@ TForm1::~TForm1() {
 }
 
 // Hidden at first; the banner stays so until a conversion shows it.
-HWND TForm1::CreateControl(const wchar_t* windowClass, const wchar_t* text, DWORD style) const {
-  return CreateWindowExW(0, windowClass, text, WS_CHILD | style, 0, 0, 0, 0, handle_, nullptr,
-                         Instance(), nullptr);
+HWND TForm1::CreateControl(const wchar_t* windowClass, const wchar_t* text, DWORD style,
+                           int id) const {
+  return CreateWindowExW(0, windowClass, text, WS_CHILD | style, 0, 0, 0, 0, handle_,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
 }
 
 void TForm1::Show(int showCommand) {
@@ -287,8 +291,12 @@ void TForm1::Timer1Timer() {
   Timer1.SetEnabled(false);
 }
 
-// A dropped file is taken as the confirmed input.
+// A dropped file is taken as the confirmed input. The program it came from
+// is in front: the window asks to be, so that the save dialog is the active
+// window and takes the user's keys. Where the system refuses (it may, to
+// keep a program from stealing the keys), the dialog opens all the same.
 void TForm1::ConvertDroppedFile(std::wstring fileName) {
+  SetForegroundWindow(handle_);
   OpenDialog1.SetFileName(std::move(fileName));
   ConvertConfirmedInput();
 }
@@ -308,6 +316,15 @@ LRESULT TForm1::ColourOfStatic(HWND control, HDC context) {
                         reinterpret_cast<LPARAM>(control));
 }
 
+// As in a dialog, a push button with the focus is the default one, drawn with
+// the default button's frame; the window has no default button of its own.
+// The dialog manager does the same when Tab moves the focus.
+void TForm1::ShowDefaultButton() const {
+  const LONG_PTR wanted = GetFocus() == GoButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+  if ((GetWindowLongPtrW(GoButton, GWL_STYLE) & BS_TYPEMASK) != wanted)
+    SendMessageW(GoButton, BM_SETSTYLE, static_cast<WPARAM>(wanted), TRUE);
+}
+
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
@@ -315,7 +332,13 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         Application::RunHandler([this] { GoButtonClick(); });
         return 0;
       }
+      if (reinterpret_cast<HWND>(lParam) == cbEncodeOutput) ShowDefaultButton();
       break;
+    case DM_GETDEFID:
+      // The dialog manager asks for the default button when Enter is pressed
+      // on a control that is not one: the focused Convert button is it, as in
+      // a dialog; elsewhere there is none, and Enter presses nothing.
+      return GetFocus() == GoButton ? MAKELRESULT(kGoButtonId, DC_HASDEFID) : 0;
     case WM_CTLCOLORSTATIC:
       return ColourOfStatic(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam));
     case WM_DROPFILES: {
@@ -333,6 +356,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
           lastFocus_ = focus;
       } else {
         SetFocus(lastFocus_ != nullptr ? lastFocus_ : GoButton);
+        ShowDefaultButton();
       }
       return 0;
     case WM_DPICHANGED: {

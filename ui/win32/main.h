@@ -31,7 +31,9 @@ class TForm1 {
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  HWND CreateControl(const wchar_t* windowClass, const wchar_t* text, DWORD style) const;
+  HWND CreateControl(const wchar_t* windowClass, const wchar_t* text, DWORD style,
+                     int id = 0) const;
+  void ShowDefaultButton() const;
   void ScaleTo(UINT dpi);
   void SetFonts(UINT dpi);
   void SetGlyph(UINT dpi);

@@ -1,0 +1,302 @@
+// The window driven as a user drives it: keys and clicks go through the
+// system's input queue (SendInput) and the program's own message loop, so
+// that the dialog manager turns them into commands as it does for a user; a
+// drop arrives while another program is in front.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "application.h"
+#include "main.h"
+#include "system_user.h"
+#include "test_files.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+bool IsChecked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// One thing the user does: a key, pressed and let go (with Shift held when
+// shifted), or a click on one of the form's controls.
+struct UserInput {
+  WORD key = 0;
+  bool extended = false;  // the keypad's Enter is Return's extended twin
+  bool shifted = false;
+  HWND const TForm1::*click = nullptr;
+  const char* name = "";
+};
+
+const UserInput kReturn = {VK_RETURN, false, false, nullptr, "Return"};
+const UserInput kKeypadEnter = {VK_RETURN, true, false, nullptr, "KeypadEnter"};
+const UserInput kSpace = {VK_SPACE, false, false, nullptr, "Space"};
+const UserInput kTab = {VK_TAB, false, false, nullptr, "Tab"};
+const UserInput kShiftTab = {VK_TAB, false, true, nullptr, "ShiftTab"};
+const UserInput kClickOnTheBox = {0, false, false, &TForm1::cbEncodeOutput, "ClickOnTheBox"};
+
+INPUT KeyInput(WORD key, bool extended, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = (extended ? KEYEVENTF_EXTENDEDKEY : 0) | (up ? KEYEVENTF_KEYUP : 0);
+  return input;
+}
+
+// The mouse at the middle of a window, pressed and let go there.
+std::vector<INPUT> ClickInputs(HWND window) {
+  RECT place;
+  GetWindowRect(window, &place);
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  // Absolute places run from 0 to 65535 across the primary screen.
+  input.mi.dx = MulDiv((place.left + place.right) / 2, 65535, width - 1);
+  input.mi.dy = MulDiv((place.top + place.bottom) / 2, 65535, height - 1);
+  std::vector<INPUT> inputs;
+  for (const DWORD action : {MOUSEEVENTF_MOVE, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
+    input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | action;
+    inputs.push_back(input);
+  }
+  return inputs;
+}
+
+// Hands the inputs to the system's input queue, then handles the messages
+// they bring as the program's loop does, until no key or mouse message has
+// waited for a while. A command they start (and the dialogs it opens) runs
+// meanwhile.
+void GiveInput(TForm1& form, const std::vector<UserInput>& given) {
+  std::vector<INPUT> inputs;
+  for (const UserInput& input : given) {
+    if (input.click != nullptr) {
+      const std::vector<INPUT> click = ClickInputs(form.*input.click);
+      inputs.insert(inputs.end(), click.begin(), click.end());
+      continue;
+    }
+    if (input.shifted) inputs.push_back(KeyInput(VK_SHIFT, false, false));
+    inputs.push_back(KeyInput(input.key, input.extended, false));
+    inputs.push_back(KeyInput(input.key, input.extended, true));
+    if (input.shifted) inputs.push_back(KeyInput(VK_SHIFT, false, true));
+  }
+  ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)),
+            inputs.size());
+  const auto end = Clock::now() + 10s;
+  auto quietSince = Clock::now();
+  while (Clock::now() < end && Clock::now() - quietSince < 300ms) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    if (HIWORD(GetQueueStatus(QS_INPUT)) != 0) quietSince = Clock::now();
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      Application::Deliver(form.Handle(), message);
+    }
+  }
+}
+
+class InputTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    previousFolder_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.path());
+    form_.Show();
+    // The keys go to the window in front, as they would from the user.
+    SetForegroundWindow(form_.Handle());
+  }
+  void TearDown() override { std::filesystem::current_path(previousFolder_); }
+
+  quarvell::testing::TempDir folder_;
+  std::filesystem::path previousFolder_;
+  TForm1 form_;
+};
+
+// What the user does, what it must do: open the input dialog (the Convert
+// command) or not, and leave Encode Output ticked or not.
+struct InputCase {
+  const char* name;
+  std::vector<UserInput> inputs;
+  bool opensTheInputDialog;
+  bool ticked;
+};
+
+void PrintTo(const InputCase& given, std::ostream* out) { *out << given.name; }
+
+class KeyboardTest : public InputTest, public testing::WithParamInterface<InputCase> {};
+
+TEST_P(KeyboardTest, PressesTheFocusedButtonOrTogglesTheBox) {
+  const InputCase& given = GetParam();
+  ASSERT_EQ(GetFocus(), form_.GoButton) << "the button has the focus at first";
+  FileDialogSeen dialog;
+  MessageBoxSeen warning;
+  std::vector<SystemUser::Step> steps;
+  if (given.opensTheInputDialog) steps = {Cancel(&dialog), PressOk(&warning)};
+  {
+    const SystemUser user(steps);
+    GiveInput(form_, given.inputs);
+  }
+  if (given.opensTheInputDialog) {
+    EXPECT_EQ(dialog.title, L"Select HEX file for input");
+    EXPECT_EQ(warning.text, L"Must select input file");
+  }
+  EXPECT_EQ(IsChecked(form_.cbEncodeOutput), given.ticked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyboardTest,
+    testing::Values(InputCase{"ReturnOnConvert", {kReturn}, true, false},
+                    InputCase{"KeypadEnterOnConvert", {kKeypadEnter}, true, false},
+                    InputCase{"SpaceOnConvert", {kSpace}, true, false},
+                    InputCase{"ReturnOnConvertReachedByTab", {kTab, kTab, kReturn}, true, false},
+                    InputCase{"ReturnOnTheBox", {kTab, kReturn}, false, false},
+                    InputCase{"KeypadEnterOnTheBox", {kTab, kKeypadEnter}, false, false},
+                    InputCase{"SpaceOnTheBox", {kTab, kSpace}, false, true},
+                    InputCase{"SpaceTwiceOnTheBox", {kTab, kSpace, kSpace}, false, false},
+                    InputCase{"ReturnOnTheBoxAfterAClick", {kClickOnTheBox, kReturn}, false, true},
+                    InputCase{"ReturnOnTheBoxAfterShiftTab", {kShiftTab, kReturn}, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InputTest, TabAndShiftTabGoRoundConvertAndTheBox) {
+  ASSERT_EQ(GetFocus(), form_.GoButton);
+  const std::vector<std::pair<UserInput, HWND>> steps = {
+      {kTab, form_.cbEncodeOutput},
+      {kTab, form_.GoButton},
+      {kShiftTab, form_.cbEncodeOutput},
+      {kShiftTab, form_.GoButton},
+  };
+  const SystemUser user({});
+  for (const auto& [input, focus] : steps) {
+    GiveInput(form_, {input});
+    EXPECT_EQ(GetFocus(), focus) << "after " << input.name;
+  }
+}
+
+// Another program in front, as the one a file is dragged from: wine's and
+// Windows' Notepad, ended when done with.
+class OtherProgram {
+ public:
+  OtherProgram() {
+    std::wstring commandLine = L"notepad.exe";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process_))
+      return;
+    WaitForInputIdle(process_.hProcess, 10000);
+    const auto end = Clock::now() + 10s;
+    while (!IsInFront() && Clock::now() < end) Sleep(10);
+  }
+  ~OtherProgram() {
+    if (process_.hProcess == nullptr) return;
+    TerminateProcess(process_.hProcess, 0);
+    WaitForSingleObject(process_.hProcess, INFINITE);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  OtherProgram(const OtherProgram&) = delete;
+  OtherProgram& operator=(const OtherProgram&) = delete;
+
+  bool IsInFront() const {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &owner);
+    return process_.hProcess != nullptr && owner == process_.dwProcessId;
+  }
+
+ private:
+  PROCESS_INFORMATION process_{};
+};
+
+// The windows of this thread that the system activates, in order, and
+// whether a dialog had been created before each.
+class ActivationRecord {
+ public:
+  struct Activation {
+    HWND window;
+    bool afterADialog;
+  };
+  ActivationRecord() : hook_(SetWindowsHookExW(WH_CBT, OnEvent, nullptr, GetCurrentThreadId())) {
+    record_ = this;
+  }
+  ~ActivationRecord() {
+    UnhookWindowsHookEx(hook_);
+    record_ = nullptr;
+  }
+  ActivationRecord(const ActivationRecord&) = delete;
+  ActivationRecord& operator=(const ActivationRecord&) = delete;
+
+  const std::vector<Activation>& Activations() const { return activations_; }
+
+ private:
+  static LRESULT CALLBACK OnEvent(int code, WPARAM wParam, LPARAM lParam) {
+    if (record_ != nullptr && code == HCBT_CREATEWND) {
+      const auto* created = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
+      if (created->lpcs->lpszClass == MAKEINTATOM(32770)) record_->dialogCreated_ = true;
+    }
+    if (record_ != nullptr && code == HCBT_ACTIVATE)
+      record_->activations_.push_back({reinterpret_cast<HWND>(wParam), record_->dialogCreated_});
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline ActivationRecord* record_ = nullptr;
+  HHOOK hook_;
+  bool dialogCreated_ = false;
+  std::vector<Activation> activations_;
+};
+
+// Answers as step does, noting first whether the window is the active one,
+// the one that takes the keys.
+SystemUser::Step NotingWhetherActive(SystemUser::Step step, std::atomic<bool>* active) {
+  return [step = std::move(step), active](HWND window) {
+    *active = GetForegroundWindow() == window;
+    return step(window);
+  };
+}
+
+// Answers as step does, then says so.
+SystemUser::Step ThenDone(SystemUser::Step step, std::atomic<bool>* done) {
+  return [step = std::move(step), done](HWND window) {
+    std::string failure = step(window);
+    *done = true;
+    return failure;
+  };
+}
+
+// Under wine the dialog of a program that is not in front is active all the
+// same, so the test also checks that the window asked to come to the front
+// (the system activated it) before the dialog was made: on Windows that is
+// what lets the dialog open in front.
+TEST_F(InputTest, WindowComesToTheFrontAfterADropSoThatTheSaveDialogIsActive) {
+  const std::wstring input = (folder_.path() / L"fw.hex").wstring();
+  quarvell::testing::WriteFile(input, ":00000001FF\r\n");
+  const OtherProgram source;
+  ASSERT_TRUE(source.IsInFront());
+  std::atomic<bool> active = false;
+  std::atomic<bool> done = false;
+  const ActivationRecord record;
+  {
+    const SystemUser user(
+        {NotingWhetherActive(Cancel(), &active), ThenDone(PressOk(nullptr), &done)});
+    PostMessageW(form_.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({input})), 0);
+    const auto end = Clock::now() + 20s;
+    while (!done && Clock::now() < end) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        Application::Deliver(form_.Handle(), message);
+    }
+  }
+  EXPECT_TRUE(active) << "the save dialog opened behind";
+  ASSERT_FALSE(record.Activations().empty());
+  EXPECT_EQ(record.Activations().front().window, form_.Handle());
+  EXPECT_FALSE(record.Activations().front().afterADialog)
+      << "the window asked to come to the front only once the dialog was open";
+}
+
+}  // namespace
