@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -297,6 +298,51 @@ TEST_F(InputTest, WindowComesToTheFrontAfterADropSoThatTheSaveDialogIsActive) {
   EXPECT_EQ(record.Activations().front().window, form_.Handle());
   EXPECT_FALSE(record.Activations().front().afterADialog)
       << "the window asked to come to the front only once the dialog was open";
+}
+
+// "Open with" and a drop onto the program file start it on the file.
+TEST_F(InputTest, StartedOnOneFileConvertsItAsADroppedOne) {
+  const std::wstring input = (folder_.path() / L"fw.hex").wstring();
+  const std::wstring output = (folder_.path() / L"fw.bin").wstring();
+  quarvell::testing::WriteFile(input, ":0400000001020304F2\r\n:00000001FF\r\n");
+  FileDialogSeen save;
+  std::atomic<bool> done = false;
+  {
+    const SystemUser user({ThenDone(Choose(output, &save), &done)});
+    form_.ConvertFileOfArguments({input});
+    const auto end = Clock::now() + 20s;
+    while (!(done && IsWindowVisible(form_.lblComplete)) && Clock::now() < end) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        Application::Deliver(form_.Handle(), message);
+    }
+  }
+  EXPECT_EQ(save.title, L"Specifiy BIN file for output");
+  EXPECT_EQ(save.offeredFile, output);
+  EXPECT_EQ(form_.OpenDialog1.FileName(), input);
+  EXPECT_EQ(quarvell::testing::ReadBytes(output),
+            (std::vector<std::uint8_t>{0x00, 0x00, 0x00, 0x03, 0x03, 0x02, 0x01}));
+}
+
+TEST_F(InputTest, StartedOnAnythingButOneFileOnlyShowsTheWindow) {
+  const std::wstring file = (folder_.path() / L"fw.hex").wstring();
+  quarvell::testing::WriteFile(file, ":00000001FF\r\n");
+  const std::vector<std::vector<std::wstring>> cases = {
+      {}, {file, file}, {folder_.path().wstring()}};
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(arguments.size());
+    const SystemUser user({});
+    form_.ConvertFileOfArguments(arguments);
+    const auto end = Clock::now() + 500ms;
+    while (Clock::now() < end) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        Application::Deliver(form_.Handle(), message);
+    }
+  }
+  EXPECT_TRUE(form_.OpenDialog1.FileName().empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "application.h"
 #include "message_boxes.h"
@@ -28,6 +29,8 @@ constexpr UINT kLayoutDpi = 96;
 // The Convert button's control number, by which the dialog manager names the
 // default button. Not IDOK: Enter elsewhere sends IDOK, and must not press it.
 constexpr int kGoButtonId = 100;
+// Posted to run the Convert command on the file the program was started on.
+constexpr UINT kConvertGivenFile = WM_APP;
 // The client area at 96 dpi.
 constexpr SIZE kClientSize = {367, 148};
 // The glyph's images for the button's states: normal, hot, pressed,
@@ -117,15 +120,26 @@ int NeededWidth(HWND control) {
   return extent.cx;
 }
 
-// The one file, not a folder, that a drop carries; empty for anything else.
-std::wstring DroppedFileName(HDROP drop) {
-  if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) != 1) return {};
-  std::wstring name(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
-  name.resize(DragQueryFileW(drop, 0, name.data(), static_cast<UINT>(name.size())));
-  const DWORD attributes = GetFileAttributesW(name.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return {};
-  return name;
+bool IsFolder(std::u16string_view name) {
+  const DWORD attributes = GetFileAttributesW(ToWide(name).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The file to convert among names, by the rule both windows share.
+std::wstring FileToConvert(const std::vector<std::wstring>& names) {
+  std::vector<std::u16string> utf16;
+  utf16.reserve(names.size());
+  for (const std::wstring& name : names) utf16.push_back(ToUtf16(name));
+  return ToWide(quarvell::window::FileToConvert(utf16, IsFolder));
+}
+
+std::vector<std::wstring> DroppedFileNames(HDROP drop) {
+  std::vector<std::wstring> names(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
+  for (UINT i = 0; i < names.size(); ++i) {
+    names[i].resize(DragQueryFileW(drop, i, nullptr, 0) + 1);
+    names[i].resize(DragQueryFileW(drop, i, names[i].data(), static_cast<UINT>(names[i].size())));
+  }
+  return names;
 }
 
 }  // namespace
@@ -291,6 +305,11 @@ void TForm1::Timer1Timer() {
   Timer1.SetEnabled(false);
 }
 
+void TForm1::ConvertFileOfArguments(const std::vector<std::wstring>& arguments) {
+  givenFile_ = FileToConvert(arguments);
+  if (!givenFile_.empty()) PostMessageW(handle_, kConvertGivenFile, 0, 0);
+}
+
 // A dropped file is taken as the confirmed input. The program it came from
 // is in front: the window asks to be, so that the save dialog is the active
 // window and takes the user's keys. Where the system refuses (it may, to
@@ -343,12 +362,15 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return ColourOfStatic(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam));
     case WM_DROPFILES: {
       auto* const drop = reinterpret_cast<HDROP>(wParam);
-      std::wstring fileName = DroppedFileName(drop);
+      std::wstring fileName = FileToConvert(DroppedFileNames(drop));
       DragFinish(drop);
       if (!fileName.empty())
         Application::RunHandler([&] { ConvertDroppedFile(std::move(fileName)); });
       return 0;
     }
+    case kConvertGivenFile:
+      Application::RunHandler([this] { ConvertDroppedFile(std::move(givenFile_)); });
+      return 0;
     case WM_ACTIVATE:
       // Focus goes back to the control that had it, at first the button.
       if (LOWORD(wParam) == WA_INACTIVE) {

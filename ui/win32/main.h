@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <vector>
 
 #include "file_dialog.h"
 #include "interval_timer.h"
@@ -27,6 +28,10 @@ class TForm1 {
   void GoButtonClick();
   // Hides the banner when its two seconds are up.
   void Timer1Timer();
+  // Once the message loop runs, converts the file that the program was
+  // started on as a dropped one: arguments are the program's, less its own
+  // name.
+  void ConvertFileOfArguments(const std::vector<std::wstring>& arguments);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -49,6 +54,7 @@ class TForm1 {
   HIMAGELIST glyph_ = nullptr;
   HBRUSH yellow_;
   HWND lastFocus_ = nullptr;
+  std::wstring givenFile_;
 
  public:
   HWND const GoButton;

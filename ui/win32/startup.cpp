@@ -1,5 +1,8 @@
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
 
 #include "application.h"
 #include "main.h"
@@ -11,5 +14,11 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   TForm1 form;
   Form1 = &form;
   form.Show(nShowCmd);
+  int count = 0;
+  LPWSTR* const arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (arguments != nullptr) {
+    form.ConvertFileOfArguments({arguments + std::min(count, 1), arguments + count});
+    LocalFree(arguments);
+  }
   return Application::Run(form);
 }
