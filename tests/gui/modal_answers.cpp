@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "qt_printers.h"
+
 ModalAnswers::ModalAnswers(std::vector<Step> steps) : steps_(std::move(steps)) {
   qApp->installEventFilter(this);
 }
@@ -152,4 +154,12 @@ ModalAnswers::Step PressOk(MessageBoxSeen* seen) {
     }
     ok->click();
   };
+}
+
+void ExpectBox(const MessageBoxSeen& seen, const QString& caption, const QString& text,
+               QMessageBox::Icon icon) {
+  EXPECT_EQ(seen.caption, caption);
+  EXPECT_EQ(seen.text, text);
+  EXPECT_EQ(seen.icon, icon);
+  EXPECT_EQ(seen.buttons, QStringList{"OK"});
 }

@@ -67,3 +67,8 @@ ModalAnswers::Step Confirm(FileDialogSeen* seen = nullptr);
 ModalAnswers::Step Cancel(FileDialogSeen* seen = nullptr);
 // Reads the box and presses its OK button.
 ModalAnswers::Step PressOk(MessageBoxSeen* seen);
+
+// Expects the box that seen read to show caption, text and icon, and one OK
+// button.
+void ExpectBox(const MessageBoxSeen& seen, const QString& caption, const QString& text,
+               QMessageBox::Icon icon);

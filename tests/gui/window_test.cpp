@@ -258,8 +258,7 @@ TEST_F(WindowTest, TimerThatCannotStartIsReportedAndCountsAsEnabled) {
   form_.Timer1.moveToThread(nullptr);
   MessageBoxSeen box;
   ClickConvert(form_, {Choose(input), Choose(output), PressOk(&box)});
-  EXPECT_EQ(box.text, "Not enough timers available.");
-  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  ExpectBox(box, Application::Title(), "Not enough timers available.", QMessageBox::Critical);
   EXPECT_TRUE(form_.lblComplete->isVisible());
   EXPECT_TRUE(form_.Timer1.Enabled());
 
@@ -272,10 +271,7 @@ TEST_F(WindowTest, TimerThatCannotStartIsReportedAndCountsAsEnabled) {
 TEST_F(WindowTest, CancelledOpenDialogWarnsAndDoesNotCountAsAFirstInput) {
   MessageBoxSeen warning;
   ClickConvert(form_, {Cancel(), PressOk(&warning)});
-  EXPECT_EQ(warning.caption, "Warning");
-  EXPECT_EQ(warning.text, "Must select input file");
-  EXPECT_EQ(warning.icon, QMessageBox::Warning);
-  EXPECT_EQ(warning.buttons, QStringList{"OK"});
+  ExpectBox(warning, "Warning", "Must select input file", QMessageBox::Warning);
   EXPECT_FALSE(form_.lblComplete->isVisible());
 
   FileDialogSeen save;
@@ -287,10 +283,7 @@ TEST_F(WindowTest, CancelledSaveDialogWarnsAndKeepsTheProposal) {
   const QString input = WriteHexFile("fw.hex");
   MessageBoxSeen warning;
   ClickConvert(form_, {Choose(input), Cancel(), PressOk(&warning)});
-  EXPECT_EQ(warning.caption, "Warning");
-  EXPECT_EQ(warning.text, "Must select output file");
-  EXPECT_EQ(warning.icon, QMessageBox::Warning);
-  EXPECT_EQ(warning.buttons, QStringList{"OK"});
+  ExpectBox(warning, "Warning", "Must select output file", QMessageBox::Warning);
   EXPECT_FALSE(QFile::exists(PathOf("fw.bin")));
   EXPECT_FALSE(form_.lblComplete->isVisible());
 
@@ -348,10 +341,7 @@ TEST_F(WindowTest, FileErrorsAreShownAndTheWindowStaysUsable) {
     const QString output = PathOf("fw.bin");
     MessageBoxSeen error;
     ClickConvert(form_, {Choose(PathOf(name)), Choose(output), PressOk(&error)});
-    EXPECT_EQ(error.text, text);
-    EXPECT_EQ(error.caption, Application::Title());
-    EXPECT_EQ(error.icon, QMessageBox::Critical);
-    EXPECT_EQ(error.buttons, QStringList{"OK"});
+    ExpectBox(error, Application::Title(), text, QMessageBox::Critical);
     EXPECT_FALSE(form_.lblComplete->isVisible());
     EXPECT_FALSE(QFile::exists(output));
 
@@ -599,10 +589,7 @@ TEST(TopLevelHandler, ShowsAnExceptionLeavingAnEventHandlerAndGoesOn) {
     QEvent event(QEvent::User);
     MessageBoxSeen error;
     Answering({PressOk(&error)}, [&] { QCoreApplication::sendEvent(&failing, &event); });
-    EXPECT_EQ(error.caption, Application::Title());
-    EXPECT_EQ(error.text, text);
-    EXPECT_EQ(error.icon, QMessageBox::Critical);
-    EXPECT_EQ(error.buttons, QStringList{"OK"});
+    ExpectBox(error, Application::Title(), text, QMessageBox::Critical);
   }
 }
 

@@ -262,6 +262,14 @@ SystemUser::Step PressOk(MessageBoxSeen* seen) {
   };
 }
 
+void ExpectBox(const MessageBoxSeen& seen, const std::wstring& caption, const std::wstring& text,
+               HICON icon) {
+  EXPECT_EQ(seen.caption, caption);
+  EXPECT_EQ(seen.text, text);
+  EXPECT_EQ(seen.icon, icon);
+  EXPECT_EQ(seen.buttons, std::vector<std::wstring>{L"OK"});
+}
+
 HDROP DropOf(const std::vector<std::wstring>& files) {
   std::wstring names;
   for (const std::wstring& file : files) names += file + L'\0';

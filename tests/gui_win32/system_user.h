@@ -64,6 +64,11 @@ SystemUser::Step Cancel(FileDialogSeen* seen = nullptr);
 // Reads the box and presses its OK button.
 SystemUser::Step PressOk(MessageBoxSeen* seen);
 
+// Expects the box that seen read to show caption, text and icon, and one OK
+// button.
+void ExpectBox(const MessageBoxSeen& seen, const std::wstring& caption, const std::wstring& text,
+               HICON icon);
+
 // A drop of files onto a window, as the system hands it over: the window
 // that receives it frees it.
 HDROP DropOf(const std::vector<std::wstring>& files);

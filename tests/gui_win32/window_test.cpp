@@ -318,8 +318,8 @@ TEST_F(WindowTest, TimerThatCannotStartIsReportedAndCountsAsEnabled) {
   DestroyWindow(form_.Timer1.Window());
   MessageBoxSeen box;
   ClickConvert(form_, {Choose(input), Choose(output), PressOk(&box)});
-  EXPECT_EQ(box.text, L"Not enough timers available.");
-  EXPECT_EQ(box.icon, LoadIconW(nullptr, IDI_ERROR));
+  ExpectBox(box, Application::Title(), L"Not enough timers available.",
+            LoadIconW(nullptr, IDI_ERROR));
   EXPECT_TRUE(IsWindowVisible(form_.lblComplete));
   EXPECT_TRUE(form_.Timer1.Enabled());
 
@@ -332,10 +332,7 @@ TEST_F(WindowTest, TimerThatCannotStartIsReportedAndCountsAsEnabled) {
 TEST_F(WindowTest, CancelledOpenDialogWarnsAndDoesNotCountAsAFirstInput) {
   MessageBoxSeen warning;
   ClickConvert(form_, {Cancel(), PressOk(&warning)});
-  EXPECT_EQ(warning.caption, L"Warning");
-  EXPECT_EQ(warning.text, L"Must select input file");
-  EXPECT_EQ(warning.icon, LoadIconW(nullptr, IDI_WARNING));
-  EXPECT_EQ(warning.buttons, std::vector<std::wstring>{L"OK"});
+  ExpectBox(warning, L"Warning", L"Must select input file", LoadIconW(nullptr, IDI_WARNING));
   EXPECT_FALSE(IsWindowVisible(form_.lblComplete));
 
   FileDialogSeen save;
@@ -347,10 +344,7 @@ TEST_F(WindowTest, CancelledSaveDialogWarnsAndKeepsTheProposal) {
   const std::wstring input = WriteHexFile(L"fw.hex");
   MessageBoxSeen warning;
   ClickConvert(form_, {Choose(input), Cancel(), PressOk(&warning)});
-  EXPECT_EQ(warning.caption, L"Warning");
-  EXPECT_EQ(warning.text, L"Must select output file");
-  EXPECT_EQ(warning.icon, LoadIconW(nullptr, IDI_WARNING));
-  EXPECT_EQ(warning.buttons, std::vector<std::wstring>{L"OK"});
+  ExpectBox(warning, L"Warning", L"Must select output file", LoadIconW(nullptr, IDI_WARNING));
   EXPECT_FALSE(std::filesystem::exists(PathOf(L"fw.bin")));
   EXPECT_FALSE(IsWindowVisible(form_.lblComplete));
 
@@ -403,10 +397,7 @@ TEST_F(WindowTest, FileErrorsAreShownAndTheWindowStaysUsable) {
     const std::wstring output = PathOf(L"fw.bin");
     MessageBoxSeen error;
     ClickConvert(form_, {Choose(PathOf(name)), Choose(output), PressOk(&error)});
-    EXPECT_EQ(error.text, text);
-    EXPECT_EQ(error.caption, Application::Title());
-    EXPECT_EQ(error.icon, LoadIconW(nullptr, IDI_ERROR));
-    EXPECT_EQ(error.buttons, std::vector<std::wstring>{L"OK"});
+    ExpectBox(error, Application::Title(), text, LoadIconW(nullptr, IDI_ERROR));
     EXPECT_FALSE(IsWindowVisible(form_.lblComplete));
     EXPECT_FALSE(std::filesystem::exists(output));
 
