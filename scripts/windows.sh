@@ -147,6 +147,35 @@ check_imports() {
   return "$bad"
 }
 
+# What each program file says it is: the icon, the version resource with the
+# project's version and the licence, and a manifest that declares long paths
+# and the supported systems; quarvell-cli's also asks for UTF-8 as its code page.
+check_resources() {
+  stage "resources of the .exe files"
+  local version exe dump bad=0
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$cross/CMakeCache.txt")
+  for exe in "$cross/ui/win32/Quarvell.exe" "$cross/cli/quarvell-cli.exe"; do
+    dump=$(x86_64-w64-mingw32-windres -i "$exe" -O rc)
+    local wanted=('RT_GROUP_ICON' 'VERSIONINFO' "VALUE \"FileVersion\", \"$version\""
+      "VALUE \"ProductVersion\", \"$version\"" 'VALUE "ProductName", "Quarvell"'
+      'VALUE "FileDescription", "Quarvell' 'VALUE "LegalCopyright", ".*MIT License'
+      'RT_MANIFEST' '<longPathAware[^>]*>true</longPathAware>' '<supportedOS Id=')
+    if [[ $exe == *quarvell-cli.exe ]]; then
+      wanted+=('<activeCodePage[^>]*>UTF-8</activeCodePage>')
+    fi
+    local pattern
+    for pattern in "${wanted[@]}"; do
+      # The dump doubles the manifest's quotes.
+      if ! sed 's/""/"/g' <<<"$dump" | grep -q -- "$pattern"; then
+        echo "${exe#"$cross"/} lacks $pattern" >&2
+        bad=1
+      fi
+    done
+    echo "${exe#"$cross"/}: icon, version $version, manifest"
+  done
+  return "$bad"
+}
+
 # The window's tests one at a time: they find the dialogs and boxes on the
 # one desktop by their titles.
 run_suite() {
@@ -328,6 +357,7 @@ if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   cross_build
   tidy_windows_sources
   check_imports
+  check_resources
   run_suite
   linux_build
   cli_table

@@ -1,0 +1,21 @@
+# The version resource of a Windows program: FileVersion and ProductVersion
+# from project(VERSION), the program's own description and file name.
+function(quarvell_add_version_resource target description)
+  set(numbers ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH}
+              ${PROJECT_VERSION_TWEAK})
+  list(TRANSFORM numbers REPLACE "^$" "0")
+  list(LENGTH numbers count)
+  while(count LESS 4)
+    list(APPEND numbers 0)
+    math(EXPR count "${count} + 1")
+  endwhile()
+  list(JOIN numbers "," quarvell_version_numbers)
+  set(quarvell_file_description "${description}")
+  get_target_property(quarvell_program ${target} OUTPUT_NAME)
+  if(NOT quarvell_program)
+    set(quarvell_program ${target})
+  endif()
+  set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/dist/windows/version.rc.in ${resource} @ONLY)
+  target_sources(${target} PRIVATE ${resource})
+endfunction()
