@@ -1,5 +1,6 @@
 # Sourced by the scripts that take a build folder: sets root (the source
-# folder), build (the build folder, made absolute) and cxx (clang 14).
+# folder), build (the build folder, made absolute), cxx (clang 14) and jobs,
+# and defines stage.
 if [[ $# -ne 1 ]]; then
   echo "usage: $0 BUILD_DIR" >&2
   exit 2
@@ -10,3 +11,12 @@ build=$(cd "$1" && pwd)
 # clang 14, by its versioned name where another clang is the default.
 cxx=clang++
 command -v clang++-14 >/dev/null && cxx=clang++-14
+# How many builds, tests and checks run at once: the processors this process
+# may use (nproc follows taskset), or QUARVELL_JOBS. Every script takes it.
+jobs=${QUARVELL_JOBS:-$(nproc)}
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "QUARVELL_JOBS must be a count, not $jobs" >&2; exit 2; }
+
+# Names a stage in the log with the time since the first script of the run
+# (./run-tests or the script run alone) started and the clock time.
+export QUARVELL_RUN_START=${QUARVELL_RUN_START:-$(date +%s)}
+stage() { echo "== $* ($(($(date +%s) - QUARVELL_RUN_START)) s, $(date +%T))"; }

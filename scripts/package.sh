@@ -15,7 +15,7 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQUARVELL_TESTS=OFF -DQUARVELL_BENCH=OFF >/dev/null
 fi
-cmake --build "$build"
+cmake --build "$build" -j "$jobs"
 if [[ ! -x $build/ui/qt/Quarvell ]]; then
   echo "$0: the packages hold the window, which needs Qt 6 Widgets (qt6-base-dev)" >&2
   exit 1
@@ -90,7 +90,7 @@ check_file_type() {
   [[ $type == org.quarvell.Quarvell.desktop ]] || fail "hex files open with ${type:-nothing}"
 }
 
-echo "== cmake --install into a temporary prefix"
+stage "cmake --install into a temporary prefix"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 same_files "the installation" "$all_files" \
   "$(cd "$work/prefix" && find . -type f -o -type l | sed 's|^\./||')" ""
@@ -103,7 +103,7 @@ cmp "$work/installed.bin" "$work/built.bin" || fail "the installed quarvell-cli 
 desktop-file-validate "$work/prefix/share/applications/org.quarvell.Quarvell.desktop"
 appstreamcli validate --no-net "$work/prefix/share/metainfo/org.quarvell.Quarvell.metainfo.xml"
 
-echo "== cpack: two .deb and one .tar.gz"
+stage "cpack: two .deb and one .tar.gz"
 rm -rf "$build/packages"
 cpack_output=$(cpack --config "$build/CPackConfig.cmake" -B "$build/packages" -G "DEB;TGZ" 2>&1) ||
   fail "cpack failed:"$'\n'"$cpack_output"
@@ -148,12 +148,12 @@ done
 dpkg-deb -f "$window_deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -qxF "quarvell-cli (= $version)" ||
   fail "$window_deb: Depends lacks quarvell-cli (= $version): $(dpkg-deb -f "$window_deb" Depends)"
 
-echo "== the type of hex files, from $(basename "$window_deb")"
+stage "the type of hex files, from $(basename "$window_deb")"
 dpkg-deb -x "$window_deb" "$work/root"
 check_file_type "$work/root/usr/share"
 
 for deb in "$cli_deb" "$window_deb"; do
-  echo "== lintian $(basename "$deb")"
+  stage "lintian $(basename "$deb")"
   lintian --fail-on error "$deb" 2>&1 | { grep -v '^running with root privileges' || true; }
 done
 echo "Packages: $cli_deb $window_deb $tgz"

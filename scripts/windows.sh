@@ -16,7 +16,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 "$root/scripts/setup.sh" windows
 
 compare_inputs=${QUARVELL_COMPARE_INPUTS:-300}
-jobs=6
 cross=$build/cross
 linux=$build/linux
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -25,8 +24,6 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # wine turns the command line into UTF-16 by the locale's character set.
 export LC_ALL=C.UTF-8
-
-stage() { echo "== $* ($SECONDS s)"; }
 
 xvfb_pid=
 # The prefix's wineserver first, so that nothing wine started outlives the
