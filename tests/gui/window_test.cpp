@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -18,17 +17,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <new>
-#include <optional>
 #include <span>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "application.h"
 #include "main.h"
@@ -220,35 +219,93 @@ TEST_P(ConversionTest, WritesTheImageAndShowsTheBanner) {
 INSTANTIATE_TEST_SUITE_P(EncodeOutput, ConversionTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Encoded" : "Plain"; });
 
+// When the banner shows and hides, taken as the program shows and hides it.
+class BannerTimes : public QObject {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit BannerTimes(QWidget* banner) : banner_(banner) { banner_->installEventFilter(this); }
+  ~BannerTimes() override { banner_->removeEventFilter(this); }
+  BannerTimes(const BannerTimes&) = delete;
+  BannerTimes& operator=(const BannerTimes&) = delete;
+
+  const std::vector<Clock::time_point>& Shown() const { return shown_; }
+  const std::vector<Clock::time_point>& Hidden() const { return hidden_; }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == banner_ && event->type() == QEvent::Show) shown_.push_back(Clock::now());
+    if (watched == banner_ && event->type() == QEvent::Hide) hidden_.push_back(Clock::now());
+    return false;
+  }
+
+ private:
+  QWidget* banner_;
+  std::vector<Clock::time_point> shown_;
+  std::vector<Clock::time_point> hidden_;
+};
+
+qint64 Milliseconds(BannerTimes::Clock::duration duration) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+}
+
+// The times are the program's own: when the banner showed, when the second
+// conversion returned, when the banner went, and how long the system timer
+// still had to run right after the second conversion. The second conversion
+// is meant to end about a second after the first, half way through the
+// interval; how long the dialogs take is the machine's affair. Should the
+// tick fall while the second conversion's dialogs are open, the banner goes
+// then and the second conversion shows it anew, as it should, and the case
+// shows nothing about a restart: it is tried again with the second
+// conversion started sooner.
 TEST_F(WindowTest, BannerGoesTwoSecondsAfterTheFirstConversionEvenIfAnotherFollows) {
+  using Clock = BannerTimes::Clock;
   const QString input = WriteHexFile("fw.hex");
   const QString output = PathOf("fw.bin");
-  QElapsedTimer sinceFirst;
-  sinceFirst.start();
-  Convert(input, output);
-  ASSERT_TRUE(form_.lblComplete->isVisible());
-
-  std::optional<int> remainingAfterSecond;
-  QTimer::singleShot(1000ms, [&] {
+  const BannerTimes banner(form_.lblComplete);
+  // Guards against a banner that never goes.
+  const auto goneAfter = [&banner](std::size_t hidings) {
+    return QTest::qWaitFor([&banner, hidings] { return banner.Hidden().size() > hidings; }, 30000);
+  };
+  std::string tooSlow;
+  for (const auto target : {1000ms, 500ms, 0ms}) {
+    const auto clicked = Clock::now();
     Convert(input, output);
+    ASSERT_TRUE(form_.lblComplete->isVisible());
+    const auto first = banner.Shown().back();
+
+    const std::size_t hidings = banner.Hidden().size();
+    QTest::qWait(static_cast<int>(
+        Milliseconds(std::max(Clock::duration::zero(), target - (first - clicked)))));
+    Convert(input, output);
+    const auto second = Clock::now();
     const auto timers = RunningTimersOf(form_.Timer1);
     ASSERT_EQ(timers.size(), 1);
-    remainingAfterSecond =
+    const int remaining =
         QAbstractEventDispatcher::instance()->remainingTime(timers.first().timerId);
-  });
-  QEventLoop untilTick;
-  QObject::connect(&form_.Timer1, &IntervalTimer::Tick, &untilTick, &QEventLoop::quit,
-                   Qt::QueuedConnection);
-  QTimer::singleShot(10s, &untilTick, &QEventLoop::quit);  // should the banner never go
-  untilTick.exec();
-
-  EXPECT_GE(sinceFirst.elapsed(), 1900);
-  EXPECT_FALSE(form_.lblComplete->isVisible());
-  EXPECT_FALSE(form_.Timer1.Enabled());
-  EXPECT_TRUE(RunningTimersOf(form_.Timer1).isEmpty());
-  // Enabled a second time a second later, the timer kept its first interval.
-  ASSERT_TRUE(remainingAfterSecond.has_value());
-  EXPECT_LT(*remainingAfterSecond, 1500);
+    ASSERT_TRUE(form_.lblComplete->isVisible());
+    if (banner.Hidden().size() > hidings) {
+      EXPECT_GE(Milliseconds(banner.Hidden()[hidings] - first), 1900) << "the banner went early";
+      tooSlow +=
+          (tooSlow.empty() ? "" : ", ") + std::to_string(Milliseconds(second - first)) + " ms";
+      ASSERT_TRUE(goneAfter(banner.Hidden().size())) << "the banner did not go";
+      continue;
+    }
+    ASSERT_TRUE(goneAfter(hidings)) << "the banner did not go";
+    EXPECT_FALSE(form_.Timer1.Enabled());
+    EXPECT_TRUE(RunningTimersOf(form_.Timer1).isEmpty());
+    // Never before the interval, less the 5 % that a coarse timer may take
+    // off, however late the tick.
+    EXPECT_GE(Milliseconds(banner.Hidden()[hidings] - first), 1900) << "the banner went early";
+    // The interval kept running through the second conversion, give or take
+    // the coarse timer's 5 %: a restarted one would have had about two
+    // seconds left.
+    EXPECT_LE(remaining, 2000 - Milliseconds(second - first) + 150)
+        << "the second conversion ended " << Milliseconds(second - first) << " ms after the first";
+    return;
+  }
+  GTEST_SKIP() << "every second conversion ended after the first one's two seconds (" << tooSlow
+               << " after it): too slow a machine to tell whether a second conversion "
+               << "restarts the timer";
 }
 
 TEST_F(WindowTest, TimerThatCannotStartIsReportedAndCountsAsEnabled) {
@@ -426,7 +483,7 @@ TEST_F(WindowTest, DialogsShowTheirTitlesAndFilterEntriesAndKeepTheEntryLastConf
 // the focus is, as the user does.
 void PressKeyOn(QWidget* widget, Qt::Key key) {
   widget->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(widget->window()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(widget->window(), 30000));  // a hang guard
   widget->setFocus();
   ASSERT_EQ(QApplication::focusWidget(), widget);
   QTest::keyClick(QApplication::focusWidget(), key);

@@ -291,24 +291,96 @@ TEST_P(ConversionTest, WritesTheImageAndShowsTheBanner) {
 INSTANTIATE_TEST_SUITE_P(EncodeOutput, ConversionTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Encoded" : "Plain"; });
 
+// When the banner shows and hides, taken on the window's thread as the
+// program shows and hides it.
+class BannerTimes {
+ public:
+  explicit BannerTimes(HWND banner) : banner_(banner) {
+    SetWindowSubclass(banner_, Record, 0, reinterpret_cast<DWORD_PTR>(this));
+  }
+  ~BannerTimes() { RemoveWindowSubclass(banner_, Record, 0); }
+  BannerTimes(const BannerTimes&) = delete;
+  BannerTimes& operator=(const BannerTimes&) = delete;
+
+  const std::vector<Clock::time_point>& Shown() const { return shown_; }
+  const std::vector<Clock::time_point>& Hidden() const { return hidden_; }
+
+ private:
+  static LRESULT CALLBACK Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                 UINT_PTR /*id*/, DWORD_PTR self) {
+    if (message == WM_WINDOWPOSCHANGED) {
+      auto* times = reinterpret_cast<BannerTimes*>(self);
+      const UINT flags = reinterpret_cast<const WINDOWPOS*>(lParam)->flags;
+      if ((flags & SWP_SHOWWINDOW) != 0) times->shown_.push_back(Clock::now());
+      if ((flags & SWP_HIDEWINDOW) != 0) times->hidden_.push_back(Clock::now());
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+  }
+
+  HWND banner_;
+  std::vector<Clock::time_point> shown_;
+  std::vector<Clock::time_point> hidden_;
+};
+
+std::string Milliseconds(Clock::duration duration) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()) +
+         " ms";
+}
+
+// The times are the program's own: when the banner showed, when the second
+// conversion returned and when the banner went. The second conversion is
+// meant to end about a second after the first, half way through the timer's
+// interval; how long the dialogs take is the machine's affair. Should the
+// tick fall while the second conversion's dialogs are open, the banner goes
+// then and the second conversion shows it anew, as it should, and the case
+// shows nothing about a restart: it is tried again with the second
+// conversion started sooner.
 TEST_F(WindowTest, BannerGoesTwoSecondsAfterTheFirstConversionEvenIfAnotherFollows) {
   const std::wstring input = WriteHexFile(L"fw.hex");
   const std::wstring output = PathOf(L"fw.bin");
-  Convert(input, output);
-  const auto first = Clock::now();
-  ASSERT_TRUE(IsWindowVisible(form_.lblComplete));
+  const BannerTimes banner(form_.lblComplete);
+  std::string tooSlow;
+  for (const auto target : {1000ms, 500ms, 0ms}) {
+    const auto clicked = Clock::now();
+    Convert(input, output);
+    ASSERT_TRUE(IsWindowVisible(form_.lblComplete));
+    ASSERT_TRUE(form_.Timer1.Enabled());
+    ASSERT_FALSE(banner.Shown().empty());
+    const auto first = banner.Shown().back();
 
-  HandleMessagesUntil([] { return false; }, 1000ms);
-  Convert(input, output);
-  ASSERT_TRUE(IsWindowVisible(form_.lblComplete));
-  HandleMessagesUntil([this] { return !IsWindowVisible(form_.lblComplete); }, 10s);
-
-  // A timer restarted by the second conversion would have gone at 3 s.
-  const auto shown = Clock::now() - first;
-  EXPECT_GE(shown, 1900ms);
-  EXPECT_LT(shown, 2900ms);
-  EXPECT_FALSE(IsWindowVisible(form_.lblComplete));
-  EXPECT_FALSE(form_.Timer1.Enabled());
+    const std::size_t hidings = banner.Hidden().size();
+    const auto pause = std::max(Clock::duration::zero(), target - (first - clicked));
+    HandleMessagesUntil([] { return false; },
+                        std::chrono::duration_cast<std::chrono::milliseconds>(pause));
+    Convert(input, output);
+    const auto second = Clock::now();
+    ASSERT_TRUE(IsWindowVisible(form_.lblComplete));
+    ASSERT_TRUE(form_.Timer1.Enabled());
+    if (banner.Hidden().size() > hidings) {
+      EXPECT_GE(banner.Hidden()[hidings] - first, 1900ms) << "the banner went early";
+      tooSlow += (tooSlow.empty() ? "" : ", ") + Milliseconds(second - first);
+      HandleMessagesUntil([this] { return !IsWindowVisible(form_.lblComplete); }, 30s);
+      ASSERT_FALSE(IsWindowVisible(form_.lblComplete)) << "the banner did not go";
+      continue;
+    }
+    // Guards against a banner that never goes.
+    HandleMessagesUntil([&] { return banner.Hidden().size() > hidings; }, 30s);
+    ASSERT_GT(banner.Hidden().size(), hidings) << "the banner did not go";
+    const auto gone = banner.Hidden()[hidings];
+    EXPECT_FALSE(IsWindowVisible(form_.lblComplete));
+    EXPECT_FALSE(form_.Timer1.Enabled());
+    // Never before the interval, however late the tick. A timer restarted by
+    // the second conversion could not tick before two seconds after it.
+    EXPECT_GE(gone - first, 1900ms) << "the banner went early";
+    EXPECT_LT(gone - second, 1900ms)
+        << "the banner went " << Milliseconds(gone - first) << " after the first conversion and "
+        << Milliseconds(gone - second) << " after the second, which ended "
+        << Milliseconds(second - first) << " after the first";
+    return;
+  }
+  GTEST_SKIP() << "every second conversion ended after the first one's two seconds (" << tooSlow
+               << " after it): too slow a machine to tell whether a second conversion "
+               << "restarts the timer";
 }
 
 TEST_F(WindowTest, TimerThatCannotStartIsReportedAndCountsAsEnabled) {
@@ -468,9 +540,9 @@ TEST_F(WindowTest, DroppingAnythingButOneFileDoesNothing) {
   };
   for (const auto& files : drops) {
     SCOPED_TRACE(files.size());
+    // Handled before the call returns, with any dialog it were to open.
     const SystemUser user({});
-    PostMessageW(form_.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(files)), 0);
-    HandleMessagesUntil([] { return false; }, 500ms);
+    SendMessageW(form_.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(files)), 0);
   }
   EXPECT_TRUE(form_.OpenDialog1.FileName().empty());
 }
