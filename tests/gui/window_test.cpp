@@ -371,12 +371,6 @@ TEST_F(WindowTest, ProposesTheFirstConfirmedInputsNameWithBinForItsLastThreeChar
   }
 }
 
-TEST(ProposedOutputName, CutsThreeCharactersAndAppendsBin) {
-  EXPECT_EQ(ProposedOutputName("C:\\work\\fw.hex"), "C:\\work\\fw.bin");
-  EXPECT_EQ(ProposedOutputName("fw.h"), "fbin");
-  EXPECT_EQ(ProposedOutputName("ab"), "bin");
-}
-
 TEST_F(WindowTest, SecondConversionOffersThePreviousOutputWhateverTheInput) {
   Convert(WriteHexFile("first.hex"), PathOf("chosen.bin"));
   FileDialogSeen open;

@@ -16,11 +16,10 @@ namespace {
 
 // The program keeps no state from one run to the next, but Qt's own file
 // dialog reads the user's settings as it is created and writes its history
-// and view back as it is destroyed, with no way to turn either off. Where
-// settings are files, as on Linux, they are looked for in a folder of the
-// program's resources instead: it reads as empty and nothing can be created
-// in it, so nothing is read and nothing is written. (On Windows and macOS
-// settings are the registry and the preferences, which cannot be moved.)
+// and view back as it is destroyed, with no way to turn either off. The
+// settings files are looked for in a folder of the program's resources
+// instead: it reads as empty and nothing can be created in it, so nothing is
+// read and nothing is written.
 void KeepNoSettings() {
   for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
     QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral(":/no-settings"));

@@ -13,14 +13,6 @@
 
 namespace {
 
-// The system's own file dialogs on macOS; elsewhere Qt's widget dialog, which
-// behaves the same on every desktop. (Windows has a window of its own.)
-#if defined(Q_OS_MACOS)
-constexpr QFileDialog::Options kPlatformOptions{};
-#else
-constexpr QFileDialog::Options kPlatformOptions = QFileDialog::DontUseNativeDialog;
-#endif
-
 // An entry as Qt spells it: the text, then the patterns in brackets.
 QString NameFilter(const FileFilter& filter) {
   return filter.text + QStringLiteral(" (") + filter.patterns + ')';
@@ -96,9 +88,10 @@ FileDialog::FileDialog(QFileDialog::AcceptMode mode, QString title, std::vector<
 
 bool FileDialog::Execute(QWidget* parent) {
   QFileDialog dialog(parent, title_);
-  // The entries show their texts alone, as the user is meant to read them;
-  // neither a missing input nor an existing output is questioned here.
-  dialog.setOptions(kPlatformOptions | QFileDialog::HideNameFilterDetails |
+  // Qt's widget dialog, which behaves the same on every desktop. The entries
+  // show their texts alone, as the user is meant to read them; neither a
+  // missing input nor an existing output is questioned here.
+  dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails |
                     QFileDialog::DontConfirmOverwrite);
   dialog.setAcceptMode(mode_);
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -134,7 +134,8 @@ void TForm1::GoButtonClick() {
 
 void TForm1::ConvertConfirmedInput() {
   if (SaveDialog1.FileName().isEmpty())
-    SaveDialog1.SetFileName(ProposedOutputName(OpenDialog1.FileName()));
+    SaveDialog1.SetFileName(QString::fromStdU16String(
+        quarvell::window::ProposedOutputName(OpenDialog1.FileName().toStdU16String())));
   if (!SaveDialog1.Execute(this)) {
     QMessageBox::warning(this, QStringLiteral("Warning"),
                          QStringLiteral("Must select output file"));
@@ -182,9 +183,4 @@ void TForm1::ConvertWhenIdle(const QString& fileName) {
 void TForm1::ConvertDroppedFile(const QString& fileName) {
   OpenDialog1.SetFileName(fileName);
   ConvertConfirmedInput();
-}
-
-QString ProposedOutputName(const QString& inputName) {
-  return QString::fromStdU16String(
-      quarvell::window::ProposedOutputName(inputName.toStdU16String()));
 }

@@ -66,7 +66,3 @@ class TForm1 : public QWidget {
 
 // The main window, created at start-up.
 extern TForm1* Form1;
-
-// The output name offered for an input: the input's name without its last
-// three characters, then "bin".
-QString ProposedOutputName(const QString& inputName);
