@@ -4,7 +4,11 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <string>
+#include <system_error>
+#include <vector>
 
+#include "names.h"
 #include "quarvell/convert.h"
 #include "quarvell/file.h"
 #include "quarvell/image.h"
@@ -25,7 +29,7 @@ constexpr const char* kUsage =
     "three bytes per word, high byte first.\n"
     "\n"
     "convert     writes the image of INPUT to OUTPUT (default: INPUT with the\n"
-    "            extension .bin)\n"
+    "            extension .bin; to be named when INPUT is not a regular file)\n"
     "  --encode  encodes the image bytes\n"
     "  --verbose prints a summary of the input and the image\n"
     "  --strict  refuses, without opening OUTPUT, an input with a line that\n"
@@ -36,7 +40,14 @@ constexpr const char* kUsage =
     "            no data record in the image\n"
     "decode      undoes the encoding of an encoded image file\n"
     "\n"
-    "Exit status: 0 done, 1 file error, 2 wrong usage, 3 refused by --strict.\n";
+    "--help, -h  prints this help, also after a command\n"
+    "\n"
+    "Exit status:\n"
+    "  0 done\n"
+    "  1 a file error (standard output too), memory running out, or, for\n"
+    "    decode, a file that is not an image\n"
+    "  2 wrong usage\n"
+    "  3 refused by --strict; nothing written\n";
 
 constexpr const char* kCopyright =
     "Copyright (c) 2026 the Quarvell developers\n"
@@ -54,21 +65,20 @@ struct Command {
   std::vector<std::filesystem::path> files;
 };
 
-// Messages are UTF-8 on every system; on Windows the path's own UTF-16 name is
-// converted, never passed through the ANSI code page.
-std::string Utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
+bool IsHelp(const std::string& word) { return word == "--help" || word == "-h"; }
+
+[[noreturn]] void RefuseEmptyName(const Command& command, std::size_t index) {
+  throw UsageError{command.name + ": the " + (index == 0 ? "input" : "output") + " name is empty"};
 }
 
 Command ParseCommand(const std::vector<std::filesystem::path>& args) {
   Command command;
-  command.name = Utf8(args.front());
+  command.name = ShownName(args.front());
   if (command.name != "convert" && command.name != "decode")
     throw UsageError{"unknown command '" + command.name + "'"};
   bool optionsEnded = false;
   for (auto arg = args.begin() + 1; arg != args.end(); ++arg) {
-    const std::string text = Utf8(*arg);
+    const std::string text = ShownName(*arg);
     if (optionsEnded || text.size() < 2 || text.front() != '-') {
       command.files.push_back(*arg);
     } else if (text == "--") {
@@ -87,8 +97,28 @@ Command ParseCommand(const std::vector<std::filesystem::path>& args) {
   if (command.files.size() < least)
     throw UsageError{command.name + " needs " +
                      (least == 1 ? "an INPUT file" : "INPUT and OUTPUT")};
-  if (command.files.size() > 2) throw UsageError{"too many files: " + Utf8(command.files[2])};
+  if (command.files.size() > 2) throw UsageError{"too many files: " + ShownName(command.files[2])};
+  for (std::size_t index = 0; index < command.files.size(); ++index)
+    if (command.files[index].empty()) RefuseEmptyName(command, index);
   return command;
+}
+
+// Whether the input, when it exists, is something other than a file or a
+// folder (a pipe, a device), or is named among the system's devices: no place
+// to put the image beside. A missing input is the engine's to report.
+bool IsNoPlaceForTheOutput(const std::filesystem::path& input) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(input, error);
+  if (!error && !std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status))
+    return true;
+  return IsDeviceName(input);
+}
+
+void CheckOutputIsNamedWhereNeeded(const Command& command) {
+  if (command.files.size() > 1) return;
+  if (IsNoPlaceForTheOutput(command.files[0]))
+    throw UsageError{command.name + ": " + ShownName(command.files[0]) +
+                     " is not a regular file: name the OUTPUT"};
 }
 
 // The toolchain and the datasheets count program memory in program addresses,
@@ -140,12 +170,13 @@ int Convert(const Command& command, std::ostream& out, std::ostream& err) {
   ConversionReport report;
   if (command.strict) {
     if (!ConvertHexFileStrictly(input, output, command.encode, report))
-      return RefuseProblems(Utf8(input), report, err);
+      return RefuseProblems(ShownName(input), report, err);
   } else {
     ConvertHexFile(input, output, command.encode, command.verbose ? &report : nullptr);
   }
   if (command.verbose) {
-    out << Utf8(input) << " -> " << Utf8(output) << (command.encode ? " (encoded)" : "") << '\n';
+    out << ShownName(input) << " -> " << ShownName(output) << (command.encode ? " (encoded)" : "")
+        << '\n';
     PrintSummary(report, out);
   }
   return kExitDone;
@@ -159,13 +190,56 @@ int Run(const Command& command, std::ostream& out, std::ostream& err) {
     }
     return Convert(command, out, err);
   } catch (const IoError& error) {
-    err << kProgram << ": " << Utf8(error.path()) << ": " << error.what() << ".\n";
+    err << kProgram << ": " << ShownName(error.path()) << ": " << error.what() << ".\n";
   } catch (const std::bad_alloc&) {
-    err << kProgram << ": " << Utf8(command.files[0]) << ": Out of memory.\n";
+    err << kProgram << ": " << ShownName(command.files[0]) << ": Out of memory.\n";
   } catch (const std::exception& error) {
-    err << kProgram << ": " << Utf8(command.files[0]) << ": " << error.what() << ".\n";
+    err << kProgram << ": " << ShownName(command.files[0]) << ": " << error.what() << ".\n";
   }
   return kExitIoError;
+}
+
+// --help or -h anywhere among a command's options asks for the help; after
+// "--" it is a file name.
+bool AsksForHelp(const std::vector<std::filesystem::path>& args) {
+  for (const std::filesystem::path& arg : args) {
+    const std::string text = ShownName(arg);
+    if (text == "--") return false;
+    if (IsHelp(text)) return true;
+  }
+  return false;
+}
+
+int RunCommandLine(const std::vector<std::filesystem::path>& args, std::ostream& out,
+                   std::ostream& err) {
+  if (args.empty()) {
+    err << kUsage;
+    return kExitUsage;
+  }
+  try {
+    const std::string first = ShownName(args[0]);
+    if (IsHelp(first) || first == "--version") {
+      if (args.size() > 1)
+        throw UsageError{first + " takes no arguments, but '" + ShownName(args[1]) +
+                         "' follows it"};
+      if (first == "--version") {
+        out << kProgram << ' ' << QUARVELL_VERSION << '\n' << kCopyright;
+      } else {
+        out << kUsage;
+      }
+      return kExitDone;
+    }
+    if (AsksForHelp(args)) {
+      out << kUsage;
+      return kExitDone;
+    }
+    const Command command = ParseCommand(args);
+    CheckOutputIsNamedWhereNeeded(command);
+    return Run(command, out, err);
+  } catch (const UsageError& error) {
+    err << kProgram << ": " << error.text << "\nTry '" << kProgram << " --help'.\n";
+    return kExitUsage;
+  }
 }
 
 }  // namespace
@@ -174,31 +248,25 @@ std::filesystem::path DefaultOutput(const std::filesystem::path& input) {
   return std::filesystem::path(input).replace_extension(".bin");
 }
 
+// Whatever escapes, even from a handler that runs out of memory while it
+// names a file, ends here, printed without a new allocation: a stream that
+// cannot grow only sets its error state.
 int RunCli(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err) {
-  const std::string only = args.size() == 1 ? Utf8(args[0]) : "";
-  if (only == "--help" || only == "-h") {
-    out << kUsage;
-    return kExitDone;
-  }
-  if (only == "--version") {
-    out << kProgram << ' ' << QUARVELL_VERSION << '\n' << kCopyright;
-    return kExitDone;
-  }
-  if (args.empty()) {
-    err << kUsage;
-    return kExitUsage;
-  }
   try {
-    return Run(ParseCommand(args), out, err);
-  } catch (const UsageError& error) {
-    err << kProgram << ": " << error.text << "\nTry '" << kProgram << " --help'.\n";
-    return kExitUsage;
+    return RunCommandLine(args, out, err);
+  } catch (const std::bad_alloc&) {
+    err << kProgram << ": Out of memory.\n";
+  } catch (const std::exception& error) {
+    err << kProgram << ": " << error.what() << ".\n";
+  } catch (...) {
+    err << kProgram << ": unexpected error.\n";
   }
+  return kExitIoError;
 }
 
 std::string StandardOutputFailure() {
   const IoError error = LastSystemError("standard output");
-  return std::string(kProgram) + ": " + Utf8(error.path()) + ": " + error.what() + ".\n";
+  return std::string(kProgram) + ": " + ShownName(error.path()) + ": " + error.what() + ".\n";
 }
 
 }  // namespace quarvell

@@ -16,7 +16,8 @@ enum ExitCode : int {
 
 // Runs quarvell-cli with args (without the program name); returns the exit
 // code. Output requested by the user goes to out, errors to err, both as
-// UTF-8. Each argument stays a path from the command line to the file call,
+// UTF-8. Nothing escapes it: any exception is exit code kExitIoError with a
+// message. Each argument stays a path from the command line to the file call,
 // so that names outside ASCII reach the system unchanged.
 int RunCli(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err);
 

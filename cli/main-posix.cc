@@ -1,15 +1,36 @@
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <vector>
 
 #include "cli.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
   const std::vector<std::filesystem::path> args(argv + 1, argv + argc);
   const int code = quarvell::RunCli(args, std::cout, std::cerr);
   // std::cout writes through to stdout, where a failure shows at the flush.
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return code;
   std::cerr << quarvell::StandardOutputFailure();
+  return quarvell::kExitIoError;
+}
+
+}  // namespace
+
+// RunCli lets nothing escape; what could still come (the arguments' copies,
+// the last message) is a message too, never an abort.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("quarvell-cli: Out of memory.\n", stderr);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "quarvell-cli: %s.\n", error.what());
+  } catch (...) {
+    std::fputs("quarvell-cli: unexpected error.\n", stderr);
+  }
   return quarvell::kExitIoError;
 }

@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <cstring>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,11 +34,7 @@ bool WriteText(DWORD whichHandle, const std::string& utf8) {
          written == utf8.size();
 }
 
-}  // namespace
-
-// The wide command line: main's narrow arguments come in the ANSI code page,
-// which cannot hold every file name.
-int wmain(int argc, wchar_t** argv) {
+int Main(int argc, wchar_t** argv) {
   const std::vector<std::filesystem::path> args(argv + 1, argv + argc);
   std::ostringstream out;
   std::ostringstream err;
@@ -46,4 +45,33 @@ int wmain(int argc, wchar_t** argv) {
   }
   WriteText(STD_ERROR_HANDLE, err.str());
   return code;
+}
+
+// Written without allocating: what reaches the entry point may be a lack of
+// memory.
+void WriteError(const char* text) {
+  DWORD written = 0;
+  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)),
+              &written, nullptr);
+}
+
+}  // namespace
+
+// The wide command line: main's narrow arguments come in the ANSI code page,
+// which cannot hold every file name. RunCli lets nothing escape; what could
+// still come (the arguments' copies, the messages' conversion) is a message
+// too, never an abort.
+int wmain(int argc, wchar_t** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    WriteError("quarvell-cli: Out of memory.\n");
+  } catch (const std::exception& error) {
+    WriteError("quarvell-cli: ");
+    WriteError(error.what());
+    WriteError(".\n");
+  } catch (...) {
+    WriteError("quarvell-cli: unexpected error.\n");
+  }
+  return quarvell::kExitIoError;
 }

@@ -70,6 +70,24 @@ TEST_F(CliProcessTest, StrictReadsAPipeOnce) {
   EXPECT_EQ(ReadBytes(dir / "piped.bin"), ReadBytes(dir / "expected.bin"));
 }
 
+TEST_F(CliProcessTest, StandardInputByItsDeviceNameNeedsAnOutput) {
+  WriteFile(dir / "fw.hex", good);
+  const std::string refusal =
+      "quarvell-cli: convert: /dev/stdin is not a regular file: name the OUTPUT\n"
+      "Try 'quarvell-cli --help'.\n";
+  // Through a pipe, and redirected from a regular file, which /dev/stdin then
+  // leads to: neither puts an image into /dev.
+  const std::string piped = "cat " + Quoted(dir / "fw.hex") + " | ";
+  const std::string line = piped + Quoted(QUARVELL_CLI_PATH) + " convert --strict /dev/stdin 2>" +
+                           Quoted(dir / "err.txt");
+  EXPECT_EQ(WEXITSTATUS(std::system(line.c_str())), 2);
+  EXPECT_EQ(ReadFile(dir / "err.txt"), refusal);
+  const ProcessResult redirected = Shell(" convert /dev/stdin <" + Quoted(dir / "fw.hex"));
+  EXPECT_EQ(redirected.code, 2);
+  EXPECT_EQ(redirected.err, refusal);
+  EXPECT_FALSE(std::filesystem::exists("/dev/stdin.bin"));
+}
+
 TEST_F(CliProcessTest, StrictRefusalOfAPipeLeavesTheEarlierOutput) {
   WriteFile(dir / "fw.hex", Record(0, 0, {1, 2, 3, 9}) + testing::kEndOfFile);
   WriteFile(dir / "fw.bin", "earlier image");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,65 @@ TEST_F(CliProcessTest, VersionGoesToStandardOutput) {
   EXPECT_EQ(version.code, 0U);
   EXPECT_EQ(version.err, "");
   EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "quarvell-cli " QUARVELL_VERSION);
+}
+
+TEST_F(CliProcessTest, ANameWithAnUnpairedSurrogateIsConvertedAndShown) {
+  const std::wstring unpaired = L"\xD800";
+  const std::string shown = "\xEF\xBF\xBD";
+  WriteFile(dir / "good.hex", good);
+  // Windows holds such a name; wine keeps its files under Unix names and
+  // takes one for a missing file. Either way, no exception and the name shown.
+  const bool held =
+      (std::ofstream(dir.path() / (L"fw-" + unpaired + L".hex"), std::ios::binary) << good).good();
+  const std::string usage = "\nTry 'quarvell-cli --help'.\n";
+  struct Case {
+    std::vector<std::wstring> args;
+    DWORD code;
+    std::string err;
+    std::wstring written;  // empty: none
+  };
+  const auto converted = [&](std::vector<std::wstring> args, const std::wstring& written,
+                             const std::string& shownMissing) {
+    return held ? Case{std::move(args), 0, "", written}
+                : Case{std::move(args), 1, "quarvell-cli: " + shownMissing + ": File not found.\n",
+                       L""};
+  };
+  const Case cases[] = {
+      converted({L"convert", L"fw-" + unpaired + L".hex"}, L"fw-" + unpaired + L".bin",
+                "fw-" + shown + ".hex"),
+      converted({L"convert", L"good.hex", L"out-" + unpaired + L".bin"},
+                L"out-" + unpaired + L".bin", "out-" + shown + ".bin"),
+      converted({L"convert", L"--strict", L"--", L"fw-" + unpaired + L".hex", L"strict.bin"},
+                L"strict.bin", "fw-" + shown + ".hex"),
+      {{L"convert", L"missing-" + unpaired + L".hex"},
+       1,
+       "quarvell-cli: missing-" + shown + ".hex: File not found.\n",
+       L""},
+      {{L"convert", L"--f" + unpaired, L"good.hex"},
+       2,
+       "quarvell-cli: unknown option '--f" + shown + "' for convert" + usage,
+       L""},
+      {{unpaired, L"good.hex"}, 2, "quarvell-cli: unknown command '" + shown + "'" + usage, L""},
+      {{L"--version", unpaired},
+       2,
+       "quarvell-cli: --version takes no arguments, but '" + shown + "' follows it" + usage,
+       L""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(::testing::PrintToString(test.err));
+    const ProcessResult result = Run(test.args);
+    EXPECT_EQ(result.code, test.code);
+    EXPECT_EQ(result.err, test.err);
+    if (!test.written.empty()) {
+      EXPECT_EQ(ReadBytes(dir.path() / test.written), ReadBytes(captured / "expected.bin"));
+    }
+  }
+  const ProcessResult verbose =
+      Run({L"convert", L"--verbose", L"good.hex", L"out-" + unpaired + L".bin"});
+  EXPECT_EQ(verbose.code, held ? 0u : 1u);
+  if (held) {
+    EXPECT_EQ(verbose.out.substr(0, verbose.out.find('\n')), "good.hex -> out-" + shown + ".bin");
+  }
 }
 
 }  // namespace

@@ -2,44 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "cli_run.h"
+#include "names.h"
 #include "quarvell/convert.h"
 #include "test_files.h"
 
 namespace quarvell {
 namespace {
 
+using testing::Cli;
+using testing::CliTest;
+using testing::kGoodHex;
+using testing::kGoodImage;
+using testing::kTwoReplacements;
 using testing::ReadBytes;
 using testing::ReadFile;
 using testing::Record;
-using testing::TempDir;
+using testing::Result;
+using testing::WithUnshowable;
 using testing::WriteFile;
-
-struct Result {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-Result Cli(const std::vector<std::filesystem::path>& args) {
-  std::ostringstream out, err;
-  const int code = RunCli(args, out, err);
-  return {code, out.str(), err.str()};
-}
-
-const std::string kGoodHex = Record(0, 4, {0, 0}) + Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) +
-                             Record(0, 4, {0x01, 0xF0}) + Record(0, 0, {0xFF, 0xFF, 0x0F, 0}) +
-                             testing::kEndOfFile;
-
-const std::vector<std::uint8_t> kGoodImage = {0, 0, 0, 6, 3, 2, 1, 6, 5, 4};
-
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override { WriteFile(in, kGoodHex); }
-  TempDir dir;
-  const std::string in = (dir / "fw.hex").string();
-};
 
 TEST_F(CliTest, ConvertWritesBesideTheInputAndSaysNothing) {
   const Result result = Cli({"convert", in});
@@ -102,6 +89,45 @@ TEST_F(CliTest, NamesOutsideAsciiReachTheFilesAndTheMessages) {
             "quarvell-cli: " + Utf8(missing) + ": File not found.\n");
 }
 
+TEST_F(CliTest, NamesThatNoUtf8HoldsAreConvertedAndShownWithReplacements) {
+  const std::filesystem::path input = WithUnshowable(dir.path() / "fw-", ".hex");
+  const std::filesystem::path output = WithUnshowable(dir.path() / "out-", ".bin");
+  const std::string shownInput = Utf8(dir.path() / "fw-") + kTwoReplacements + ".hex";
+  const std::string shownOutput = Utf8(dir.path() / "out-") + kTwoReplacements + ".bin";
+  // Windows and POSIX hold such names; wine keeps its files under Unix names
+  // and takes one for a missing file. Either way, no exception and the name
+  // shown.
+  const bool held = (std::ofstream(input, std::ios::binary) << kGoodHex).good();
+  const Result byDefault = Cli({"convert", input});
+  const Result named = Cli({"convert", "--verbose", in, output});
+  if (held) {
+    EXPECT_EQ(byDefault.code, 0) << byDefault.err;
+    EXPECT_EQ(ReadBytes(WithUnshowable(dir.path() / "fw-", ".bin")), kGoodImage);
+    EXPECT_EQ(named.code, 0) << named.err;
+    EXPECT_EQ(ReadBytes(output), kGoodImage);
+    EXPECT_EQ(named.out.substr(0, named.out.find('\n')), in + " -> " + shownOutput);
+  } else {
+    EXPECT_EQ(byDefault.code, 1);
+    EXPECT_EQ(byDefault.err, "quarvell-cli: " + shownInput + ": File not found.\n");
+    EXPECT_EQ(named.code, 1);
+    EXPECT_EQ(named.err, "quarvell-cli: " + shownOutput + ": File not found.\n");
+  }
+
+  const Result missing = Cli({"convert", WithUnshowable(dir.path() / "missing-", ".hex")});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.err, "quarvell-cli: " + Utf8(dir.path() / "missing-") + kTwoReplacements +
+                             ".hex: File not found.\n");
+
+  const std::string usage = "\nTry 'quarvell-cli --help'.\n";
+  const Result option = Cli({"convert", WithUnshowable("--f", ""), in});
+  EXPECT_EQ(option.code, 2);
+  EXPECT_EQ(option.err,
+            "quarvell-cli: unknown option '--f" + kTwoReplacements + "' for convert" + usage);
+  const Result command = Cli({WithUnshowable("", ""), in});
+  EXPECT_EQ(command.code, 2);
+  EXPECT_EQ(command.err, "quarvell-cli: unknown command '" + kTwoReplacements + "'" + usage);
+}
+
 TEST_F(CliTest, EncodeThenDecodeGivesThePlainImage) {
   const std::string plain = (dir / "plain.bin").string();
   const std::string encoded = (dir / "encoded.bin").string();
@@ -158,6 +184,61 @@ TEST_F(CliTest, HelpAndVersionGoToStdout) {
   EXPECT_EQ(version.out, "quarvell-cli " QUARVELL_VERSION
                          "\nCopyright (c) 2026 the Quarvell developers\n"
                          "MIT License: see the LICENSE file that came with the program.\n");
+}
+
+TEST_F(CliTest, HelpAfterACommandIsTheHelp) {
+  const std::string help = Cli({"--help"}).out;
+  const std::vector<std::vector<std::filesystem::path>> cases = {
+      {"-h"},
+      {"convert", "--help"},
+      {"decode", "--help"},
+      {"convert", in, "--help"},
+      {"convert", "--strict", "-h", in},
+      {"decode", in, "x.bin", "--help"},
+      {"convert", "--fast", "--help"},
+      {"flash", "--help"},
+  };
+  for (const auto& args : cases) {
+    const Result result = Cli(args);
+    EXPECT_EQ(result.code, 0) << ::testing::PrintToString(args);
+    EXPECT_EQ(result.out, help) << ::testing::PrintToString(args);
+    EXPECT_EQ(result.err, "") << ::testing::PrintToString(args);
+  }
+  // After "--", a file of that name.
+  const Result file = Cli({"convert", "--", "--help"});
+  EXPECT_EQ(file.code, 1);
+  EXPECT_EQ(file.err, "quarvell-cli: --help: File not found.\n");
+}
+
+TEST_F(CliTest, HelpOrVersionFollowedByMoreSaysSo) {
+  const std::pair<std::vector<std::filesystem::path>, std::string> cases[] = {
+      {{"--help", "convert"}, "--help takes no arguments, but 'convert' follows it"},
+      {{"-h", "convert", in}, "-h takes no arguments, but 'convert' follows it"},
+      {{"--version", "--help"}, "--version takes no arguments, but '--help' follows it"},
+      {{"--version", ""}, "--version takes no arguments, but '' follows it"},
+  };
+  for (const auto& [args, text] : cases) {
+    const Result result = Cli(args);
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "quarvell-cli: " + text + "\nTry 'quarvell-cli --help'.\n");
+  }
+}
+
+TEST_F(CliTest, AnEmptyNameIsWrongUsage) {
+  const std::pair<std::vector<std::filesystem::path>, std::string> cases[] = {
+      {{"convert", ""}, "convert: the input name is empty"},
+      {{"convert", "--strict", "--", ""}, "convert: the input name is empty"},
+      {{"convert", in, ""}, "convert: the output name is empty"},
+      {{"decode", "", in}, "decode: the input name is empty"},
+      {{"decode", in, ""}, "decode: the output name is empty"},
+  };
+  for (const auto& [args, text] : cases) {
+    const Result result = Cli(args);
+    EXPECT_EQ(result.code, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(result.err, "quarvell-cli: " + text + "\nTry 'quarvell-cli --help'.\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / ".bin"));
 }
 
 TEST_F(CliTest, DashDashEndsOptions) {

@@ -9,4 +9,9 @@ namespace quarvell::testing {
 // of its own that links this.
 void FailLargeAllocations(bool on);
 
+// From the given count of allocations on this thread on, every allocation
+// fails with std::bad_alloc, whatever its size; a negative count ends that.
+// Returns whether one failed since the last call.
+bool FailAllocationsAfter(long count);
+
 }  // namespace quarvell::testing

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -63,6 +64,31 @@ TEST(ManualPageTest, HasAnEntryForEachCommandOptionAndExitStatusOfTheHelp) {
   for (const std::string& option : options) EXPECT_TRUE(optionEntries.count(option)) << option;
   const std::set<std::string> statusEntries = EntriesOf(page, "\"EXIT STATUS\"");
   for (const std::string& status : statuses) EXPECT_TRUE(statusEntries.count(status)) << status;
+}
+
+// Text as a reader sees it: roff's font requests and Markdown's code quotes
+// gone, white space single, a leading capital and a closing full stop off.
+std::string Plain(std::string text) {
+  text = std::regex_replace(text, std::regex(R"(\n\.[BIR]+ ([^ \n]+) ?([^ \n]*))"), " $1$2");
+  text = std::regex_replace(text, std::regex("`"), "");
+  text = std::regex_replace(text, std::regex(R"(\s+)"), " ");
+  text = std::regex_replace(text, std::regex(R"(^ | ?\.? ?$)"), "");
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+std::string Between(const std::string& text, const std::string& start, const std::string& end) {
+  const std::size_t from = text.find(start);
+  if (from == std::string::npos) return "";
+  const std::size_t begin = from + start.size();
+  return text.substr(begin, text.find(end, begin) - begin);
+}
+
+TEST(ManualPageTest, ExitStatusOneSaysTheSameAsTheHelpAndTheReadme) {
+  const std::string help = Plain(Between(HelpText(), "\n  1 ", "\n  2 "));
+  EXPECT_NE(help.find("file error"), std::string::npos) << help;
+  EXPECT_EQ(Plain(Between(ManualPage(), "\n.B 1\n", "\n.TP")), help);
+  EXPECT_EQ(Plain(Between(testing::ReadFile(QUARVELL_README), "\n| 1 | ", " |\n")), help);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "cli_run.h"
+#include "names.h"
+
+namespace quarvell {
+
+// Two unpaired surrogates, which Windows allows in a name and UTF-8 cannot
+// hold.
+const std::filesystem::path::string_type testing::kUnshowable = L"\xDC00\xD800";
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Cli;
+using testing::CliTest;
+using testing::kTwoReplacements;
+using testing::Result;
+
+TEST(CliShownName, ReplacesEachUnpairedSurrogate) {
+  const std::pair<std::wstring, std::string> cases[] = {
+      {L"fw-\xE4.hex", "fw-\xC3\xA4.hex"},
+      {L"\xD83D\xDE00", "\xF0\x9F\x98\x80"},  // a pair
+      {L"fw-\xD800.hex", "fw-\xEF\xBF\xBD.hex"},
+      {std::wstring(L"\xD83D") + L"x", "\xEF\xBF\xBDx"},
+      {L"\xDE00\xD83D", kTwoReplacements},  // the wrong way round
+      {L"a\xDFFF\xDBFF\xDFFF", "a\xEF\xBF\xBD\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& [name, shown] : cases)
+    EXPECT_EQ(ShownName(fs::path(name)), shown) << ::testing::PrintToString(shown);
+}
+
+TEST_F(CliTest, AnInputInTheDeviceNamespaceNeedsAnOutput) {
+  const Result result = Cli({"convert", L"\\\\.\\pipe\\fw.hex"});
+  EXPECT_EQ(result.code, 2);
+  EXPECT_EQ(result.err,
+            "quarvell-cli: convert: \\\\.\\pipe\\fw.hex is not a regular file: name the OUTPUT\n"
+            "Try 'quarvell-cli --help'.\n");
+}
+
+}  // namespace
+}  // namespace quarvell
