@@ -177,9 +177,28 @@ check_resources() {
 # one desktop by their titles.
 run_suite() {
   stage "the suite under wine"
+  prefix_dpi 96
   ctest --test-dir "$cross" --output-on-failure --no-tests=error -j "$jobs" -LE window
   stage "the window's tests under wine"
   ctest --test-dir "$cross" --output-on-failure --no-tests=error -L window
+}
+
+# Sets the dpi of the prefix's screen (wine's LogPixels), read when wine starts.
+prefix_dpi() {
+  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  wineserver -w
+}
+
+# The window's layout, pictures and fonts again at 144 dpi (150 %), as
+# Windows scales them at that setting; the prefix is at 96 dpi again after.
+run_window_tests_at_144_dpi() {
+  stage "the window's layout tests at 144 dpi"
+  prefix_dpi 144
+  local status=0
+  ctest --test-dir "$cross" --output-on-failure --no-tests=error -L window \
+    -R 'DpiTest|ControlsKeepTheirPlacesAndShowTheirTextsWhole|HasItsPictures' || status=$?
+  prefix_dpi 96
+  return "$status"
 }
 
 linux_build() {
@@ -356,6 +375,7 @@ if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   check_imports
   check_resources
   run_suite
+  run_window_tests_at_144_dpi
   linux_build
   cli_table
   compare_with_linux

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -343,6 +344,84 @@ TEST_F(InputTest, StartedOnAnythingButOneFileOnlyShowsTheWindow) {
     }
   }
   EXPECT_TRUE(form_.OpenDialog1.FileName().empty());
+}
+
+TEST_F(InputTest, ErrorBoxIsOwnedByTheWindowWhenTheProgramIsNotInFront) {
+  const OtherProgram other;
+  ASSERT_TRUE(other.IsInFront());
+  MessageBoxSeen box;
+  {
+    const SystemUser user({PressOk(&box)});
+    Application::ShowException(std::runtime_error("File not found"));
+  }
+  EXPECT_EQ(box.text, L"File not found.");
+  EXPECT_EQ(box.owner, form_.Handle());
+}
+
+TEST_F(InputTest, DialogsLeaveTheCurrentFolderAsItWas) {
+  const std::filesystem::path work = folder_.path() / L"work";
+  std::filesystem::create_directories(work);
+  quarvell::testing::WriteFile(work / L"fw.hex", ":00000001FF\r\n");
+  {
+    const SystemUser user(
+        {Choose((work / L"fw.hex").wstring()), Choose((work / L"fw.bin").wstring())});
+    SendMessageW(form_.GoButton, BM_CLICK, 0, 0);
+  }
+  ASSERT_TRUE(std::filesystem::exists(work / L"fw.bin"));
+  EXPECT_EQ(std::filesystem::current_path(), folder_.path());
+}
+
+// The label's colour as the window gives it to the label for drawing.
+COLORREF CopyrightColour(const TForm1& form) {
+  HDC context = GetDC(form.Label3);
+  SendMessageW(form.Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(context),
+               reinterpret_cast<LPARAM>(form.Label3));
+  const COLORREF colour = GetTextColor(context);
+  ReleaseDC(form.Label3, context);
+  return colour;
+}
+
+// High Contrast on, with white as the button text colour, for the test's
+// length; the system's settings as they were after.
+class HighContrast {
+ public:
+  HighContrast() {
+    previous_.cbSize = sizeof previous_;
+    SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof previous_, &previous_, 0);
+    previousText_ = GetSysColor(COLOR_BTNTEXT);
+    HIGHCONTRASTW on = previous_;
+    on.dwFlags |= HCF_HIGHCONTRASTON;
+    const int element = COLOR_BTNTEXT;
+    const COLORREF white = RGB(255, 255, 255);
+    set_ = SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof on, &on, 0) != FALSE &&
+           SetSysColors(1, &element, &white) != FALSE;
+  }
+  ~HighContrast() {
+    SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof previous_, &previous_, 0);
+    const int element = COLOR_BTNTEXT;
+    SetSysColors(1, &element, &previousText_);
+  }
+  HighContrast(const HighContrast&) = delete;
+  HighContrast& operator=(const HighContrast&) = delete;
+
+  bool IsSet() const {
+    HIGHCONTRASTW now{};
+    now.cbSize = sizeof now;
+    return set_ && SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof now, &now, 0) != FALSE &&
+           (now.dwFlags & HCF_HIGHCONTRASTON) != 0;
+  }
+
+ private:
+  HIGHCONTRASTW previous_{};
+  COLORREF previousText_;
+  bool set_ = false;
+};
+
+TEST_F(InputTest, CopyrightIsBlackButInHighContrastTheButtonTextColour) {
+  EXPECT_EQ(CopyrightColour(form_), RGB(0, 0, 0));
+  const HighContrast contrast;
+  if (!contrast.IsSet()) GTEST_SKIP() << "the system does not let High Contrast be set";
+  EXPECT_EQ(CopyrightColour(form_), RGB(255, 255, 255));
 }
 
 }  // namespace

@@ -238,6 +238,7 @@ SystemUser::Step PressOk(MessageBoxSeen* seen) {
   return [seen](HWND window) -> std::string {
     MessageBoxSeen read;
     read.caption = TextOf(window);
+    read.owner = GetWindow(window, GW_OWNER);
     for (HWND child : Descendants(window)) {
       const std::wstring className = ClassOf(child);
       if (lstrcmpiW(className.c_str(), L"Static") == 0) {

@@ -54,6 +54,7 @@ struct MessageBoxSeen {
   std::wstring text;
   HICON icon = nullptr;
   std::vector<std::wstring> buttons;
+  HWND owner = nullptr;
 };
 
 // Types fileName, in place of what the dialog offered, and presses Open or

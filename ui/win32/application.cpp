@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "main.h"
-#include "message_boxes.h"
 #include "utf16.h"
 #include "window_rules.h"
 
@@ -37,16 +36,22 @@ std::wstring FromUtf8(std::string_view text) {
   return wide;
 }
 
+HWND mainWindow = nullptr;
+
 }  // namespace
 
 namespace Application {
+
+HWND MainWindow() { return mainWindow; }
+void SetMainWindow(HWND window) { mainWindow = window; }
 
 std::wstring Title() {
   return ToWide(quarvell::window::TitleFromProgramFile(ToUtf16(ProgramFileName()), LowerCase));
 }
 
 void ShowException(const std::exception& error) {
-  ShowError(Title(), FromUtf8(quarvell::window::ErrorBoxText(error)));
+  MessageBoxW(mainWindow, FromUtf8(quarvell::window::ErrorBoxText(error)).c_str(), Title().c_str(),
+              MB_OK | MB_ICONSTOP);
 }
 
 void Deliver(HWND mainWindow, MSG& message) {

@@ -15,8 +15,14 @@ namespace Application {
 // "Quarvell".
 std::wstring Title();
 
+// The program's main window: the first form made, until it goes.
+HWND MainWindow();
+void SetMainWindow(HWND window);
+
 // The top-level handler: the error's text with a full stop, in a modal box
-// with the stop icon and one OK button, captioned with Title().
+// with the stop icon and one OK button, captioned with Title(). The main
+// window owns it, so that it stays over the window whether or not the program
+// is in front (the active window is none when it is not).
 void ShowException(const std::exception& error);
 
 // Runs an event handler. An exception leaving it goes to the top-level

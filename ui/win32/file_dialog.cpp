@@ -101,6 +101,11 @@ bool FileDialog::Execute(HWND owner) {
   dialog.lpstrFile = name.data();
   dialog.nMaxFile = static_cast<DWORD>(name.size());
   dialog.lpstrTitle = title_.c_str();
+  // The process's current folder stays as it was: a folder chosen in a
+  // dialog is not held in use (a USB stick could not be ejected). Nothing in
+  // the program names files relative to it; the dialogs start at the name
+  // they hold, the first time in the current folder.
+  dialog.Flags = OFN_NOCHANGEDIR;
 
   BOOL confirmed = FALSE;
   {

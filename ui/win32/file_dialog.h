@@ -15,8 +15,8 @@ struct FileFilter {
 
 // One of the system's file dialogs, keeping its file name, and the filter
 // entry last confirmed, from one run to the next for as long as the program
-// runs. No options are set: the open dialog takes names of files that do not
-// exist, and the save dialog replaces a file without asking.
+// runs. The open dialog takes names of files that do not exist, and the save
+// dialog replaces a file without asking; neither changes the current folder.
 class FileDialog {
  public:
   enum class Kind { Open, Save };

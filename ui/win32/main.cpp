@@ -74,22 +74,26 @@ std::wstring FaceOf(HFONT font) {
   return face.data();
 }
 
-// "MS Sans Serif" or, where the system lacks it, a font of about its width,
-// so that the layout keeps its proportions; failing those, whatever the
-// system gives for the name.
-HFONT CreateWindowFont(int height, int weight) {
+// "Microsoft Sans Serif", the TrueType face of the layout's metrics, which
+// the system scales and smooths at any dpi; at 96 dpi, where it is drawn
+// at its own size, the bitmap "MS Sans Serif" will do too. Where the system
+// has neither, a font of about their width, so that the layout keeps its
+// proportions; failing those, whatever the system gives for the name.
+HFONT CreateWindowFont(int height, int weight, UINT dpi) {
   const auto create = [height, weight](const wchar_t* face) {
     return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, face);
   };
-  for (const wchar_t* face : {L"MS Sans Serif", L"Microsoft Sans Serif", L"Liberation Sans",
-                              L"Arimo", L"Arial", L"Tahoma"}) {
+  std::vector<const wchar_t*> faces = {L"Microsoft Sans Serif"};
+  if (dpi == kLayoutDpi) faces.push_back(L"MS Sans Serif");
+  faces.insert(faces.end(), {L"Liberation Sans", L"Arimo", L"Arial", L"Tahoma"});
+  for (const wchar_t* face : faces) {
     HFONT font = create(face);
     if (lstrcmpiW(FaceOf(font).c_str(), face) == 0) return font;
     DeleteObject(font);
   }
-  return create(L"MS Sans Serif");
+  return create(faces.front());
 }
 
 std::wstring TextOf(HWND control) {
@@ -166,11 +170,13 @@ TForm1::TForm1()
   ShowWindow(cbEncodeOutput, SW_SHOWNA);
   ScaleTo(GetDpiForWindow(handle_));
   DragAcceptFiles(handle_, TRUE);
+  if (Application::MainWindow() == nullptr) Application::SetMainWindow(handle_);
   // From here on the window's messages reach the whole form.
   SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 TForm1::~TForm1() {
+  if (Application::MainWindow() == handle_) Application::SetMainWindow(nullptr);
   DestroyWindow(handle_);
   DeleteObject(windowFont_);
   DeleteObject(bannerFont_);
@@ -216,8 +222,8 @@ void TForm1::ScaleTo(UINT dpi) {
 void TForm1::SetFonts(UINT dpi) {
   const HFONT oldWindowFont = windowFont_;
   const HFONT oldBannerFont = bannerFont_;
-  windowFont_ = CreateWindowFont(-Scaled(11, dpi), FW_NORMAL);
-  bannerFont_ = CreateWindowFont(-Scaled(16, dpi), FW_BOLD);
+  windowFont_ = CreateWindowFont(-Scaled(11, dpi), FW_NORMAL, dpi);
+  bannerFont_ = CreateWindowFont(-Scaled(16, dpi), FW_BOLD, dpi);
   for (HWND control : {GoButton, Label1, Label2, cbEncodeOutput, Label3}) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(windowFont_), FALSE);
   }
@@ -327,7 +333,14 @@ LRESULT TForm1::ColourOfStatic(HWND control, HDC context) {
     return reinterpret_cast<LRESULT>(yellow_);
   }
   if (control == Label3) {
-    SetTextColor(context, RGB(0, 0, 0));
+    // Black, but in High Contrast the scheme's button text colour, which
+    // stands out from its button face (black would vanish on black).
+    HIGHCONTRASTW contrast{};
+    contrast.cbSize = sizeof contrast;
+    const bool highContrast =
+        SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) != FALSE &&
+        (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+    SetTextColor(context, highContrast ? GetSysColor(COLOR_BTNTEXT) : RGB(0, 0, 0));
     SetBkColor(context, GetSysColor(COLOR_BTNFACE));
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
   }
