@@ -196,7 +196,7 @@ run_window_tests_at_144_dpi() {
   prefix_dpi 144
   local status=0
   ctest --test-dir "$cross" --output-on-failure --no-tests=error -L window \
-    -R 'DpiTest|ControlsKeepTheirPlacesAndShowTheirTextsWhole|HasItsPictures' || status=$?
+    -R 'DpiTest|Pictures|ControlsKeepTheirPlacesAndShowTheirTextsWhole|HasItsPictures' || status=$?
   prefix_dpi 96
   return "$status"
 }

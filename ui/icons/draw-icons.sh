@@ -20,19 +20,22 @@ chip_rectangles='#808080 1 3 2 1
 # The arrow's head, last: a yellow triangle from (9,5) over (12,8) to (9,11).
 
 # Each size is drawn on its own whole-pixel grid, not scaled down from a big
-# one, so that even the 16 px icon stays crisp.
+# one, so that even the 16 px icon stays crisp: a grid line v of the 16 x 16
+# layout falls on pixel v * size / 16, rounded down (24 px: one and a half
+# pixels a grid step).
+at() { echo $(($1 * size / 16)); }
+
 chip() {
   size=$1; out=$2
-  s=$((size / 16))
   set --
   while read -r colour x y width height; do
     set -- "$@" -fill "$colour" -draw \
-      "rectangle $((x * s)),$((y * s)) $(((x + width) * s - 1)),$(((y + height) * s - 1))"
+      "rectangle $(at "$x"),$(at "$y") $(($(at $((x + width))) - 1)),$(($(at $((y + height))) - 1))"
   done <<RECTANGLES
 $chip_rectangles
 RECTANGLES
   convert -size "${size}x${size}" xc:none +antialias "$@" \
-    -draw "polygon $((9 * s)),$((5 * s)) $((12 * s)),$((8 * s)) $((9 * s)),$((11 * s - 1))" \
+    -draw "polygon $(at 9),$(at 5) $(at 12),$(at 8) $(at 9),$(($(at 11) - 1))" \
     -colors 16 "PNG8:$out"
 }
 
@@ -50,20 +53,43 @@ chip_svg() {
 }
 
 # Button glyph: a green arrow to the right; the disabled one is the same arrow
-# in grey with a white shadow, as disabled glyphs are usually drawn.
-arrow() {
-  body=$1; shade=$2; out=$3
-  convert -size 16x16 xc:none +antialias \
-    ${shade:+-fill "$shade" -draw "rectangle 3,7 9,10" -draw "polygon 9,3 14,8 9,13"} \
-    -fill "$body" -draw "rectangle 2,6 8,9" -draw "polygon 8,2 13,7 8,12" \
-    -colors 16 "PNG8:$out"
+# in grey with a white shadow, as disabled glyphs are usually drawn. Laid out
+# on the 16 x 16 grid: the shaft from (x, y) to (x + 6, y + 3), the head from
+# (x + 6, y - 4) over (x + 11, y + 1) to (x + 6, y + 6).
+arrow_at() {
+  x=$1; y=$2
+  echo "rectangle $(at "$x"),$(at "$y") $(($(at $((x + 7))) - 1)),$(($(at $((y + 4))) - 1))"
+  echo "polygon $(at $((x + 6))),$(at $((y - 4))) $(($(at $((x + 12))) - 1)),$(( ($(at $((y + 1))) + $(at $((y + 2))) - 1) / 2 )) $(at $((x + 6))),$(($(at $((y + 7))) - 1))"
 }
 
-# The sizes of the desktop's icon theme; the ICO holds the two smallest.
-for size in 16 32 48 64 128 256; do
+arrow() {
+  size=$1; body=$2; shade=$3; out=$4
+  set --
+  if [ -n "$shade" ]; then
+    set -- -fill "$shade"
+    while read -r shape; do set -- "$@" -draw "$shape"; done <<SHAPES
+$(arrow_at 3 7)
+SHAPES
+  fi
+  set -- "$@" -fill "$body"
+  while read -r shape; do set -- "$@" -draw "$shape"; done <<SHAPES
+$(arrow_at 2 6)
+SHAPES
+  convert -size "${size}x${size}" xc:none +antialias "$@" -colors 16 "PNG8:$out"
+}
+
+# The sizes of the desktop's icon theme; the ICO holds the sizes Windows
+# shows at 100 to 300 %: 16, 24, 32 and 48.
+for size in 16 24 32 48 64 128 256; do
   chip "$size" "quarvell-$size.png"
 done
 chip_svg quarvell.svg
-convert quarvell-16.png quarvell-32.png quarvell.ico
-arrow '#008000' '' convert.png
-arrow '#808080' '#ffffff' convert-disabled.png
+convert quarvell-16.png quarvell-24.png quarvell-32.png quarvell-48.png quarvell.ico
+# The glyph at 16 px (convert.png) and at the sizes a button takes at 150,
+# 200 and 300 % (convert-24.png and so on).
+for size in 16 24 32 48; do
+  suffix=-$size
+  [ "$size" = 16 ] && suffix=
+  arrow "$size" '#008000' '' "convert$suffix.png"
+  arrow "$size" '#808080' '#ffffff' "convert-disabled$suffix.png"
+done
