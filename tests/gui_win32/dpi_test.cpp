@@ -79,4 +79,14 @@ TEST_F(DpiTest, GlyphIsTheButtonsSizeAtTheDpi) {
   EXPECT_EQ(height, width);
 }
 
+// The focus frame, inside the button's own frame, keeps a space from the
+// glyph and the text at every dpi: 6 px a side at 96 dpi besides the label.
+TEST_F(DpiTest, ButtonLeavesRoomAroundItsLabel) {
+  SIZE label{};
+  ASSERT_TRUE(SendMessageW(form_.GoButton, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&label)));
+  RECT button;
+  GetClientRect(form_.GoButton, &button);
+  EXPECT_GE(button.right - label.cx, 2 * MulDiv(6, static_cast<int>(Dpi()), 96)) << Dpi() << " dpi";
+}
+
 }  // namespace

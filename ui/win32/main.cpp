@@ -31,6 +31,9 @@ constexpr UINT kLayoutDpi = 96;
 constexpr int kGoButtonId = 100;
 // Posted to run the Convert command on the file the program was started on.
 constexpr UINT kConvertGivenFile = WM_APP;
+// Room on each side of a push button's label at 96 dpi: the frame (2 px),
+// the focus rectangle (1 px) and 3 px between it and the label.
+constexpr int kPushButtonPadding = 6;
 // The client area at 96 dpi.
 constexpr SIZE kClientSize = {367, 148};
 // The glyph's images for the button's states: normal, hot, pressed,
@@ -104,14 +107,20 @@ std::wstring TextOf(HWND control) {
 }
 
 // The width a control needs to show its text whole in its font.
-int NeededWidth(HWND control) {
+// A push button's ideal size is its label's (glyph and text): the button
+// needs room besides on each side for its frame and its focus rectangle, and
+// a space between that and the label, so that the focus frame does not touch
+// the text.
+int NeededWidth(HWND control, UINT dpi) {
   std::array<wchar_t, 16> className{};
   GetClassNameW(control, className.data(), static_cast<int>(className.size()));
   if (lstrcmpiW(className.data(), L"Button") == 0) {
     SIZE ideal{};
-    return SendMessageW(control, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) != FALSE
-               ? ideal.cx
-               : 0;
+    if (SendMessageW(control, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) == FALSE)
+      return 0;
+    const LONG_PTR type = GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK;
+    const bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+    return ideal.cx + (push ? 2 * Scaled(kPushButtonPadding, dpi) : 0);
   }
   const std::wstring text = TextOf(control);
   HDC context = GetDC(control);
@@ -273,7 +282,7 @@ SIZE TForm1::LayOut(UINT dpi) {
   for (const Place& place : places) {
     const int left = Scaled(place.bounds.left, dpi);
     const int width = Scaled(place.bounds.right, dpi);
-    const int fitted = std::max(width, NeededWidth(place.control));
+    const int fitted = std::max(width, NeededWidth(place.control, dpi));
     MoveWindow(place.control, left, Scaled(place.bounds.top, dpi), fitted,
                Scaled(place.bounds.bottom, dpi), FALSE);
     layoutEdge = std::max(layoutEdge, left + width);
