@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "placement.h"
+
 namespace {
 
 // Room for the longest path the system takes.
@@ -35,7 +37,7 @@ class DialogPlacement {
     const auto* handled = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     if (code == HC_ACTION && !placed_ && handled->message == WM_INITDIALOG &&
         IsTopLevelDialog(handled->hwnd)) {
-      Place(handled->hwnd);
+      PlaceOnMonitor(handled->hwnd, MonitorFromWindow(handled->hwnd, MONITOR_DEFAULTTONEAREST), 3);
       placed_ = true;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -46,21 +48,6 @@ class DialogPlacement {
     GetClassNameW(window, className, static_cast<int>(std::size(className)));
     return std::wstring_view(className) == L"#32770" &&
            (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) == 0;
-  }
-
-  static void Place(HWND window) {
-    RECT frame;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetWindowRect(window, &frame) ||
-        !GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
-      return;
-    const RECT& screen = monitor.rcMonitor;
-    const LONG width = frame.right - frame.left;
-    const LONG height = frame.bottom - frame.top;
-    SetWindowPos(window, nullptr, screen.left + (screen.right - screen.left - width) / 2,
-                 screen.top + (screen.bottom - screen.top - height) / 3, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   static thread_local bool placed_;

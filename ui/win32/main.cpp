@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "application.h"
-#include "message_boxes.h"
+#include "placement.h"
 #include "quarvell/convert.h"
 #include "resources.h"
 #include "utf16.h"
@@ -201,17 +201,7 @@ HWND TForm1::CreateControl(const wchar_t* windowClass, const wchar_t* text, DWOR
 }
 
 void TForm1::Show(int showCommand) {
-  RECT frame;
-  GetWindowRect(handle_, &frame);
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
-  const RECT& screen = monitor.rcMonitor;
-  const LONG width = frame.right - frame.left;
-  const LONG height = frame.bottom - frame.top;
-  SetWindowPos(handle_, nullptr, screen.left + (screen.right - screen.left - width) / 2,
-               screen.top + (screen.bottom - screen.top - height) / 2, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceOnMonitor(handle_, MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), 2);
   ShowWindow(handle_, showCommand);
   UpdateWindow(handle_);
 }
@@ -295,7 +285,7 @@ SIZE TForm1::LayOut(UINT dpi) {
 
 void TForm1::GoButtonClick() {
   if (!OpenDialog1.Execute(handle_)) {
-    ShowWarning(handle_, L"Must select input file");
+    MessageBoxW(handle_, L"Must select input file", L"Warning", MB_OK | MB_ICONWARNING);
     return;
   }
   ConvertConfirmedInput();
@@ -306,7 +296,7 @@ void TForm1::ConvertConfirmedInput() {
     SaveDialog1.SetFileName(
         ToWide(quarvell::window::ProposedOutputName(ToUtf16(OpenDialog1.FileName()))));
   if (!SaveDialog1.Execute(handle_)) {
-    ShowWarning(handle_, L"Must select output file");
+    MessageBoxW(handle_, L"Must select output file", L"Warning", MB_OK | MB_ICONWARNING);
     return;
   }
   quarvell::ConvertHexFile(OpenDialog1.FileName(), SaveDialog1.FileName(),
