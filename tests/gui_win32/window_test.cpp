@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "application.h"
@@ -545,6 +548,22 @@ TEST_F(WindowTest, DroppingAnythingButOneFileDoesNothing) {
     SendMessageW(form_.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(files)), 0);
   }
   EXPECT_TRUE(form_.OpenDialog1.FileName().empty());
+}
+
+TEST(TopLevelHandler, ShowsAnExceptionLeavingAnEventHandlerAndGoesOn) {
+  const std::pair<std::function<void()>, std::wstring> cases[] = {
+      {[] { throw std::runtime_error("Disk full"); }, L"Disk full."},
+      {[] { throw std::bad_alloc(); }, L"Out of memory."},
+  };
+  for (const auto& [fail, text] : cases) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    MessageBoxSeen error;
+    {
+      const SystemUser user({PressOk(&error)});
+      Application::RunHandler(fail);
+    }
+    ExpectBox(error, Application::Title(), text, LoadIconW(nullptr, IDI_ERROR));
+  }
 }
 
 }  // namespace
