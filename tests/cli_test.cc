@@ -389,17 +389,18 @@ TEST_F(CliTest, StrictVerboseSummarisesOnlyAnInputItAccepts) {
                              ": refused by --strict, nothing written.\n");
 }
 
-TEST_F(CliTest, StrictTakesEmptyLinesAsNoProblem) {
-  WriteFile(in, Record(0, 0, {1, 2, 3, 0}) + "\n\r" + testing::kEndOfFile + "\r");
-  const Result result = Cli({"convert", "--strict", in});
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.code, 0);
-}
-
-TEST_F(CliTest, StrictAcceptsRecordsOutsideTheImage) {
-  const Result result = Cli({"convert", "--strict", in});
-  EXPECT_EQ(result.code, 0);
-  EXPECT_EQ(result.err, "");
+TEST_F(CliTest, StrictAcceptsEmptyLinesAndRecordsOutsideTheImage) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty lines", Record(0, 0, {1, 2, 3, 0}) + "\n\r" + testing::kEndOfFile + "\r"},
+      {"a record outside the image", kGoodHex},
+  };
+  for (const auto& [name, hex] : cases) {
+    SCOPED_TRACE(name);
+    WriteFile(in, hex);
+    const Result result = Cli({"convert", "--strict", in});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.err, "");
+  }
 }
 
 }  // namespace
