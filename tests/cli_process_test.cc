@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "quarvell/convert.h"
 #include "test_files.h"
@@ -28,11 +30,25 @@ class CliProcessTest : public ::testing::Test {
  protected:
   static std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-  // Runs quarvell-cli with args: its arguments and redirections, as shell words.
-  ProcessResult Shell(const std::string& args) const {
-    const std::string line = Quoted(QUARVELL_CLI_PATH) + args + " 2>" + Quoted(dir / "err.txt");
+  // Runs quarvell-cli with args: its arguments and redirections, as shell
+  // words, after the words before.
+  ProcessResult Shell(const std::string& args, const std::string& before = "") const {
+    const std::string line =
+        before + Quoted(QUARVELL_CLI_PATH) + args + " 2>" + Quoted(dir / "err.txt");
     const int status = std::system(line.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir / "err.txt")};
+  }
+
+  // The shell's words that hand fw.hex to standard input, as a build script
+  // does: redirected, or piped from another program.
+  std::vector<std::pair<const char*, std::string>> StandardInputs() const {
+    const std::string hex = Quoted(dir / "fw.hex");
+    return {{"redirected", "<" + hex + " "}, {"piped", "cat " + hex + " | "}};
+  }
+
+  // Converts standard input, given by before, strictly into fw.bin.
+  ProcessResult ConvertStrictly(const std::string& before) const {
+    return Shell(" convert --strict /dev/stdin " + Quoted(dir / "fw.bin"), before);
   }
 
   TempDir dir;
@@ -57,17 +73,14 @@ TEST_F(CliProcessTest, FailedStandardOutputIsAnError) {
 TEST_F(CliProcessTest, StrictReadsAPipeOnce) {
   WriteFile(dir / "fw.hex", good);
   ConvertHexFile(dir / "fw.hex", dir / "expected.bin", false);
-  const ProcessResult run = Shell(" convert --strict /dev/stdin " + Quoted(dir / "fw.bin") + " <" +
-                                  Quoted(dir / "fw.hex"));
-  EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ReadBytes(dir / "fw.bin"), ReadBytes(dir / "expected.bin"));
-
-  const std::string piped = "cat " + Quoted(dir / "fw.hex") + " | ";
-  const std::string line = piped + Quoted(QUARVELL_CLI_PATH) + " convert --strict /dev/stdin " +
-                           Quoted(dir / "piped.bin");
-  EXPECT_EQ(std::system(line.c_str()), 0);
-  EXPECT_EQ(ReadBytes(dir / "piped.bin"), ReadBytes(dir / "expected.bin"));
+  for (const auto& [name, before] : StandardInputs()) {
+    SCOPED_TRACE(name);
+    const ProcessResult run = ConvertStrictly(before);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadBytes(dir / "fw.bin"), ReadBytes(dir / "expected.bin"));
+    std::filesystem::remove(dir / "fw.bin");
+  }
 }
 
 TEST_F(CliProcessTest, StandardInputByItsDeviceNameNeedsAnOutput) {
@@ -90,14 +103,16 @@ TEST_F(CliProcessTest, StandardInputByItsDeviceNameNeedsAnOutput) {
 
 TEST_F(CliProcessTest, StrictRefusalOfAPipeLeavesTheEarlierOutput) {
   WriteFile(dir / "fw.hex", Record(0, 0, {1, 2, 3, 9}) + testing::kEndOfFile);
-  WriteFile(dir / "fw.bin", "earlier image");
-  const ProcessResult run = Shell(" convert --strict /dev/stdin " + Quoted(dir / "fw.bin") + " <" +
-                                  Quoted(dir / "fw.hex"));
-  EXPECT_EQ(run.code, 3);
-  EXPECT_EQ(run.err,
-            "/dev/stdin:1: filler byte of the program word at offset 0x0000 is 0x09, not 0\n"
-            "quarvell-cli: /dev/stdin: refused by --strict, nothing written.\n");
-  EXPECT_EQ(ReadFile(dir / "fw.bin"), "earlier image");
+  for (const auto& [name, before] : StandardInputs()) {
+    SCOPED_TRACE(name);
+    WriteFile(dir / "fw.bin", "earlier image");
+    const ProcessResult run = ConvertStrictly(before);
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.err,
+              "/dev/stdin:1: filler byte of the program word at offset 0x0000 is 0x09, not 0\n"
+              "quarvell-cli: /dev/stdin: refused by --strict, nothing written.\n");
+    EXPECT_EQ(ReadFile(dir / "fw.bin"), "earlier image");
+  }
 }
 
 }  // namespace
