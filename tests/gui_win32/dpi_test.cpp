@@ -89,4 +89,78 @@ TEST_F(DpiTest, ButtonLeavesRoomAroundItsLabel) {
   EXPECT_GE(button.right - label.cx, 2 * MulDiv(6, static_cast<int>(Dpi()), 96)) << Dpi() << " dpi";
 }
 
+std::vector<HWND> Controls(const TForm1& form) {
+  return {form.Label1,         form.Label2,      form.GoButton,
+          form.cbEncodeOutput, form.lblComplete, form.Label3};
+}
+
+// Each control shown has a part waiting to be painted, and the form too.
+bool AllWaitToBePainted(const TForm1& form) {
+  bool all = GetUpdateRect(form.Handle(), nullptr, FALSE) != FALSE;
+  for (HWND control : Controls(form)) {
+    if (IsWindowVisible(control)) all = all && GetUpdateRect(control, nullptr, FALSE) != FALSE;
+  }
+  return all;
+}
+
+void PaintNow(const TForm1& form) {
+  RedrawWindow(form.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+int FontHeightOf(HWND control) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font.lfHeight;
+}
+
+// The window is moved to a monitor of another dpi: it answers the size its
+// layout needs there, takes the rectangle the system then suggests, and
+// repaints every control in its new font.
+TEST_F(DpiTest, MovedToAnotherDpiTakesTheSuggestedRectangleAndRepaintsEveryControl) {
+  const UINT other = Dpi() == 96 ? 144 : 96;
+  SIZE asked{};
+  ASSERT_TRUE(
+      SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, other, reinterpret_cast<LPARAM>(&asked)));
+  RECT frame = {0, 0, MulDiv(367, static_cast<int>(other), 96),
+                MulDiv(148, static_cast<int>(other), 96)};
+  AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, other);
+  EXPECT_GE(asked.cx, frame.right - frame.left);
+  EXPECT_EQ(asked.cy, frame.bottom - frame.top);
+
+  PaintNow(form_);
+  // As a user may have made it bigger: the suggestion keeps that.
+  const RECT suggested = {40, 30, 60 + asked.cx, 40 + asked.cy};
+  SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(other, other),
+               reinterpret_cast<LPARAM>(&suggested));
+  RECT now;
+  GetWindowRect(form_.Handle(), &now);
+  EXPECT_TRUE(EqualRect(&now, &suggested));
+  EXPECT_TRUE(AllWaitToBePainted(form_));
+  for (HWND control : Controls(form_)) {
+    const int height = control == form_.lblComplete ? 16 : 11;
+    EXPECT_EQ(FontHeightOf(control), -MulDiv(height, static_cast<int>(other), 96));
+  }
+}
+
+// Where the system does not ask first (per-monitor awareness of the first
+// kind), the window takes the place it suggests and the size it scaled, but
+// no less than its layout needs.
+TEST_F(DpiTest, MovedToAnotherDpiWithoutBeingAskedKeepsItsTextsWhole) {
+  const UINT other = Dpi() == 96 ? 144 : 96;
+  PaintNow(form_);
+  const RECT tooSmall = {40, 30, 140, 90};
+  SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(other, other),
+               reinterpret_cast<LPARAM>(&tooSmall));
+  EXPECT_TRUE(AllWaitToBePainted(form_));
+  RECT now;
+  GetWindowRect(form_.Handle(), &now);
+  EXPECT_EQ(now.left, 40);
+  EXPECT_EQ(now.top, 30);
+  // What the layout needs there, as the window answers when asked.
+  SIZE needed{};
+  SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, other, reinterpret_cast<LPARAM>(&needed));
+  EXPECT_GE(now.right - now.left, needed.cx);
+  EXPECT_GE(now.bottom - now.top, needed.cy);
+}
+
 }  // namespace

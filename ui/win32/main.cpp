@@ -209,13 +209,35 @@ void TForm1::Show(int showCommand) {
 // Fonts, glyph and places for the monitor's dpi; the window keeps its
 // top-left corner.
 void TForm1::ScaleTo(UINT dpi) {
+  const SIZE frame = ApplyDpi(dpi);
+  SetWindowPos(handle_, nullptr, 0, 0, frame.cx, frame.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Gives the controls the dpi's fonts, glyph and places, and answers the size
+// the window then needs; the window itself is left as it is.
+SIZE TForm1::ApplyDpi(UINT dpi) {
+  dpi_ = dpi;
   SetFonts(dpi);
   SetGlyph(dpi);
   const SIZE client = LayOut(dpi);
   RECT frame = {0, 0, client.cx, client.cy};
   AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, 0, dpi);
-  SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// On a monitor of another dpi: the size the window asked for (in
+// WM_GETDPISCALEDSIZE) or, where the system did not ask, the one it scaled,
+// at the place it suggests; never too small for the layout. Moved controls
+// and new fonts draw nothing by themselves: everything is repainted.
+void TForm1::MoveToDpi(UINT dpi, const RECT& suggested) {
+  // Applied already when the system asked for the size first.
+  const SIZE needed = dpi != dpi_ ? ApplyDpi(dpi) : SIZE{0, 0};
+  const int width = std::max<int>(suggested.right - suggested.left, needed.cx);
+  const int height = std::max<int>(suggested.bottom - suggested.top, needed.cy);
+  SetWindowPos(handle_, nullptr, suggested.left, suggested.top, width, height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void TForm1::SetFonts(UINT dpi) {
@@ -393,14 +415,12 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ShowDefaultButton();
       }
       return 0;
-    case WM_DPICHANGED: {
-      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-      ScaleTo(HIWORD(wParam));
-      SetWindowPos(handle_, nullptr, suggested->left, suggested->top, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      InvalidateRect(handle_, nullptr, TRUE);
-      return 0;
-    }
+    case WM_GETDPISCALEDSIZE:
+      // Asked before a move to a monitor of another dpi: the layout's own
+      // size there, which the system then suggests in WM_DPICHANGED.
+      *reinterpret_cast<SIZE*>(lParam) = ApplyDpi(static_cast<UINT>(wParam));
+      return TRUE;
+    case WM_DPICHANGED: MoveToDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam)); return 0;
     case WM_DESTROY:
       if (this == Form1) PostQuitMessage(0);
       return 0;

@@ -40,6 +40,8 @@ class TForm1 {
                      int id = 0) const;
   void ShowDefaultButton() const;
   void ScaleTo(UINT dpi);
+  SIZE ApplyDpi(UINT dpi);
+  void MoveToDpi(UINT dpi, const RECT& suggested);
   void SetFonts(UINT dpi);
   void SetGlyph(UINT dpi);
   SIZE LayOut(UINT dpi);
@@ -54,6 +56,7 @@ class TForm1 {
   HIMAGELIST glyph_ = nullptr;
   HBRUSH yellow_;
   HWND lastFocus_ = nullptr;
+  UINT dpi_ = 0;  // of the fonts, glyph and places
   std::wstring givenFile_;
 
  public:
