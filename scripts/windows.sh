@@ -152,7 +152,8 @@ check_resources() {
   local version exe dump bad=0
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$cross/CMakeCache.txt")
   for exe in "$cross/ui/win32/Quarvell.exe" "$cross/cli/quarvell-cli.exe"; do
-    dump=$(x86_64-w64-mingw32-windres -i "$exe" -O rc)
+    # The dump doubles the manifest's quotes.
+    dump=$(x86_64-w64-mingw32-windres -i "$exe" -O rc | sed 's/""/"/g')
     local wanted=('RT_GROUP_ICON' 'VERSIONINFO' "VALUE \"FileVersion\", \"$version\""
       "VALUE \"ProductVersion\", \"$version\"" 'VALUE "ProductName", "Quarvell"'
       'VALUE "FileDescription", "Quarvell' 'VALUE "LegalCopyright", ".*MIT License'
@@ -160,15 +161,16 @@ check_resources() {
     if [[ $exe == *quarvell-cli.exe ]]; then
       wanted+=('<activeCodePage[^>]*>UTF-8</activeCodePage>')
     fi
-    local pattern
+    local pattern lacking=0
     for pattern in "${wanted[@]}"; do
-      # The dump doubles the manifest's quotes.
-      if ! sed 's/""/"/g' <<<"$dump" | grep -q -- "$pattern"; then
+      # Not through a pipe: grep -q would leave early and fail its writer.
+      if ! grep -q -- "$pattern" <<<"$dump"; then
         echo "${exe#"$cross"/} lacks $pattern" >&2
-        bad=1
+        lacking=1
       fi
     done
-    echo "${exe#"$cross"/}: icon, version $version, manifest"
+    [[ $lacking -eq 0 ]] && echo "${exe#"$cross"/}: icon, version $version, manifest"
+    bad=$((bad | lacking))
   done
   return "$bad"
 }
