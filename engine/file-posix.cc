@@ -155,7 +155,8 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input
 OutputFile::~OutputFile() {
   if (!kept_ && regularFile_) {
     const int fd = Fd(handle_);
-    (void)::ftruncate(fd, 0);
+    // Failing, it leaves the bytes, and the name still goes.
+    [[maybe_unused]] const int emptied = ::ftruncate(fd, 0);
     if (NameIsFile(path_, fd)) ::unlink(path_.c_str());
   }
   CloseUnchecked(handle_);

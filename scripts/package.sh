@@ -3,7 +3,7 @@
 # on the example, then makes the two .deb packages (quarvell-cli, and the
 # window's quarvell) and the .tar.gz and checks their files, the packages'
 # metadata, the type that the desktop gives hex files, and lintian's verdict
-# (errors fail, warnings show).
+# (errors and missing hardening fail, other tags show).
 # A folder that holds no build yet gets a release build with the window.
 #
 # Usage: scripts/package.sh BUILD_DIR    (the packages go to BUILD_DIR/packages)
@@ -152,8 +152,16 @@ stage "the type of hex files, from $(basename "$window_deb")"
 dpkg-deb -x "$window_deb" "$work/root"
 check_file_type "$work/root/usr/share"
 
+# Every tag shows, down to the pedantic and informational ones; errors fail,
+# and so does any tag of hardening left out, as Debian builds with all of it.
 for deb in "$cli_deb" "$window_deb"; do
-  stage "lintian $(basename "$deb")"
-  lintian --fail-on error "$deb" 2>&1 | { grep -v '^running with root privileges' || true; }
+  stage "lintian --pedantic $(basename "$deb")"
+  tags=$(lintian --pedantic --display-info --fail-on error "$deb" 2>&1) ||
+    fail "lintian failed on $deb:"$'\n'"$tags"
+  tags=$(grep -v '^running with root privileges' <<<"$tags" || true)
+  [[ -z $tags ]] || echo "$tags"
+  if grep -q ' hardening-' <<<"$tags"; then
+    fail "$deb: a program lacks some of the hardening"
+  fi
 done
 echo "Packages: $cli_deb $window_deb $tgz"

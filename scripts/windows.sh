@@ -175,6 +175,24 @@ check_resources() {
   return "$bad"
 }
 
+# The hardening that the linker gives Windows programs: address space
+# randomisation, with the high addresses, and no running of data.
+check_hardening() {
+  stage "hardening of the .exe files"
+  local exe flags flag bad=0
+  while IFS= read -r exe; do
+    flags=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n '/^DllCharacteristics/,/^[A-Z]/p')
+    for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+      if ! grep -qw "$flag" <<<"$flags"; then
+        echo "${exe#"$cross"/} is not $flag" >&2
+        bad=1
+      fi
+    done
+  done < <(find "$cross" -name '*.exe' -not -path '*/CMakeFiles/*')
+  [[ $bad == 0 ]] && echo "every .exe: DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT"
+  return "$bad"
+}
+
 # The window's tests one at a time: they find the dialogs and boxes on the
 # one desktop by their titles.
 run_suite() {
@@ -376,6 +394,7 @@ if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   tidy_windows_sources
   check_imports
   check_resources
+  check_hardening
   run_suite
   run_window_tests_at_144_dpi
   linux_build
