@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -10,6 +11,10 @@
 namespace {
 
 int Main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) then fails the write as a full disk does,
+  // and the partial image is cleaned up, rather than the program being ended
+  // in the middle of the write.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::filesystem::path> args(argv + 1, argv + argc);
   const int code = quarvell::RunCli(args, std::cout, std::cerr);
   // std::cout writes through to stdout, where a failure shows at the flush.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "quarvell/file.h"
 #include "quarvell/io_error.h"
@@ -53,9 +54,14 @@ struct stat StatOf(int fd, const std::filesystem::path& path) {
   return info;
 }
 
-void CloseUnchecked(std::intptr_t& handle) {
-  if (handle >= 0) ::close(Fd(handle));
+// Closes handle, open on path, and forgets it; false when the system
+// reports a failure, which leaves it released all the same.
+bool CloseFile(std::intptr_t& handle, const std::filesystem::path& path) {
+  const std::intptr_t closing = handle;
   handle = -1;
+  if (closing < 0) return true;
+  if (fileSeams.close) return fileSeams.close(closing, path);
+  return ::close(Fd(closing)) == 0;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -87,12 +93,6 @@ bool NameIsFile(const std::filesystem::path& path, int fd) {
          ::fstat(fd, &opened) == 0 && SameFile(named, opened);
 }
 
-void CloseChecked(std::intptr_t& handle, const std::filesystem::path& path) {
-  const int fd = Fd(handle);
-  handle = -1;
-  if (::close(fd) != 0) ThrowLastError(path);
-}
-
 }  // namespace
 
 // errno values without a text of their own pass through as their number.
@@ -111,12 +111,12 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
     // Opening a folder succeeds on POSIX; refuse it as other systems do.
     if (S_ISDIR(StatOf(fd, path).st_mode)) throw IoError(kFileAccessDenied, path);
   } catch (...) {
-    CloseUnchecked(handle_);
+    CloseFile(handle_, path_);
     throw;
   }
 }
 
-InputFile::~InputFile() { CloseUnchecked(handle_); }
+InputFile::~InputFile() { CloseFile(handle_, path_); }
 
 std::size_t InputFile::Read(char* buffer, std::size_t size) {
   for (;;) {
@@ -126,7 +126,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
   }
 }
 
-void InputFile::Close() { CloseChecked(handle_, path_); }
+void InputFile::Close() noexcept { CloseFile(handle_, path_); }
 
 OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input) : path_(path) {
   // Opened without truncating, so that the input named as output (directly,
@@ -141,25 +141,29 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input
     if (S_ISREG(output.st_mode)) {
       LockForWriting(fd, path);
       if (::ftruncate(fd, 0) != 0) ThrowLastError(path);
-      regularFile_ = true;
+      emptyIfFailed_ = true;
+      removeIfFailed_ = true;
     }
   } catch (...) {
-    CloseUnchecked(handle_);
+    CloseFile(handle_, path_);
     throw;
   }
 }
 
 // Cleans up through the handle, while the lock is still held: what was
-// written is emptied wherever a link led, and the name goes only while it
-// still is that very file, not a link to it nor a file that replaced it.
+// written is emptied wherever a link led, and the name goes only if it still
+// is that very file, not a link to it nor a file that replaced it. No call
+// removes a name only if it is a given file, so the check comes right before
+// the unlink; a file put in its place in the moment between them goes, which
+// only someone who may delete files in that folder anyway can do.
 OutputFile::~OutputFile() {
-  if (!kept_ && regularFile_) {
+  if (!kept_ && emptyIfFailed_) {
     const int fd = Fd(handle_);
     // Failing, it leaves the bytes, and the name still goes.
     [[maybe_unused]] const int emptied = ::ftruncate(fd, 0);
-    if (NameIsFile(path_, fd)) ::unlink(path_.c_str());
+    if (removeIfFailed_ && NameIsFile(path_, fd)) ::unlink(path_.c_str());
   }
-  CloseUnchecked(handle_);
+  CloseFile(handle_, path_);
 }
 
 void OutputFile::Write(const void* data, std::size_t size) {
@@ -174,9 +178,17 @@ void OutputFile::Write(const void* data, std::size_t size) {
   }
 }
 
+// The close goes through a second descriptor of the same open file, which
+// keeps the lock and the file: when the close reports a failed write, the
+// destructor can still empty and remove what was written. Every close of a
+// descriptor flushes, so the second has nothing left to report.
 void OutputFile::Close() {
-  CloseChecked(handle_, path_);
+  const int spare = ::fcntl(Fd(handle_), F_DUPFD_CLOEXEC, 0);
+  if (spare < 0) ThrowLastError(path_);
+  std::intptr_t closing = std::exchange(handle_, spare);
+  if (!CloseFile(closing, path_)) ThrowLastError(path_);
   kept_ = true;
+  CloseFile(handle_, path_);
 }
 
 }  // namespace quarvell

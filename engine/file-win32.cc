@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "quarvell/file.h"
 #include "quarvell/io_error.h"
@@ -22,47 +24,133 @@ int CodeFromLastError() {
 
 [[noreturn]] void ThrowLastError(const std::filesystem::path& path) { throw LastSystemError(path); }
 
+// The absolute form of name, as the system resolves it (".", "..", "/" and
+// the current folder); empty when it cannot.
+std::wstring FullName(const std::wstring& name) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size =
+        ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (size == 0) return {};
+    if (size < full.size()) {
+      full.resize(size);
+      return full;
+    }
+    full.resize(size);  // the size needed, with the terminating null
+  }
+}
+
+bool StartsWith(const std::wstring& text, std::wstring_view start) {
+  return std::wstring_view(text).substr(0, start.size()) == start;
+}
+
+// The name to give the system for path: absolute and with the \\?\ prefix
+// (\\?\UNC\ for a network name), which lifts the 260-character limit whatever
+// the system's setting. The prefix also turns off the system's own parsing of
+// the name, so the name is made absolute first. Device and pipe names (\\.\),
+// names that already have the prefix and names the system cannot resolve go
+// as they are.
+std::wstring SystemName(const std::filesystem::path& path) {
+  std::wstring name = path.native();
+  if (!StartsWith(name, LR"(\\?\)") && !StartsWith(name, LR"(\\.\)")) {
+    const std::wstring full = FullName(name);
+    if (StartsWith(full, LR"(\\?\)") || StartsWith(full, LR"(\\.\)")) {
+      name = full;
+    } else if (StartsWith(full, LR"(\\)")) {
+      name = LR"(\\?\UNC\)" + full.substr(2);
+    } else if (!full.empty()) {
+      name = LR"(\\?\)" + full;
+    }
+  }
+  if (fileSeams.systemName) fileSeams.systemName(name);
+  return name;
+}
+
+HANDLE OpenName(const std::wstring& name, DWORD access, DWORD share, DWORD creation,
+                DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  return ::CreateFileW(name.c_str(), access, share, nullptr, creation, flags, nullptr);
+}
+
+// A virus scanner, the search indexer or a sync client may read a freshly
+// written hex file for a moment, which the input's share mode refuses. Such
+// a hold is waited out for up to half a second; a longer one, or a second
+// conversion of the same input, still fails with the sharing violation.
+constexpr int kSharingRetries = 10;
+constexpr DWORD kSharingRetryMilliseconds = 50;
+
+HANDLE OpenInput(const std::filesystem::path& path) {
+  const std::wstring name = SystemName(path);
+  for (int retry = 1;; ++retry) {
+    const HANDLE handle = OpenName(name, GENERIC_READ, FILE_SHARE_WRITE, OPEN_EXISTING);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
+    if (::GetLastError() != ERROR_SHARING_VIOLATION || retry > kSharingRetries)
+      ThrowLastError(path);
+    if (fileSeams.sharingRetry) fileSeams.sharingRetry(retry);
+    ::Sleep(kSharingRetryMilliseconds);
+  }
+}
+
 bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
   return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
          a.nFileIndexLow == b.nFileIndexLow;
 }
 
-// Deletes path if it names, itself and not through a link, the file whose
-// identity written holds. Through a handle of its own, so that what was
-// checked is what goes.
-void DeleteIfStill(const std::filesystem::path& path, const BY_HANDLE_FILE_INFORMATION& written) {
+// Whether name leads, itself and not through a link, to the file that handle
+// has open. Asked once, right after the open: as its share mode lets nobody
+// rename or delete the file while it is open, the answer holds until the
+// clean-up.
+bool NameIsFile(const std::wstring& name, HANDLE handle) {
   const HANDLE named =
-      ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (named == INVALID_HANDLE_VALUE) return;
+      OpenName(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+  if (named == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info{};
+  BY_HANDLE_FILE_INFORMATION opened{};
   constexpr DWORD kNotAFile = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
-  if (::GetFileInformationByHandle(named, &info) && (info.dwFileAttributes & kNotAFile) == 0 &&
-      SameFile(info, written)) {
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    ::SetFileInformationByHandle(named, FileDispositionInfo, &disposition, sizeof disposition);
-  }
+  const bool same = ::GetFileInformationByHandle(named, &info) &&
+                    (info.dwFileAttributes & kNotAFile) == 0 &&
+                    ::GetFileInformationByHandle(handle, &opened) && SameFile(info, opened);
   ::CloseHandle(named);
+  return same;
 }
 
-HANDLE OpenOrThrow(const std::filesystem::path& path, DWORD access, DWORD share, DWORD creation) {
-  const HANDLE handle =
-      ::CreateFileW(path.c_str(), access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+// Creates the output with the right to delete it through its handle. Where
+// that right is refused (a folder that lets files be written but not
+// deleted, a device), it is created without it, and a failed write then
+// leaves it empty.
+HANDLE CreateOutput(const std::wstring& name, const std::filesystem::path& path) {
+  constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
+  HANDLE handle = OpenName(name, kAccess | DELETE, FILE_SHARE_READ, CREATE_ALWAYS);
+  if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED)
+    handle = OpenName(name, kAccess, FILE_SHARE_READ, CREATE_ALWAYS);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError(path);
   return handle;
 }
 
-void CloseUnchecked(std::intptr_t& handle) {
-  if (Native(handle) != INVALID_HANDLE_VALUE) ::CloseHandle(Native(handle));
-  handle = Stored(INVALID_HANDLE_VALUE);
+// Removes the name of the file that handle has open, through the handle. At
+// once where the system has POSIX semantics (Windows 10 1709 and later, on
+// NTFS), even while a scanner has the file open; elsewhere, as documented for
+// FileDispositionInfo, once the last handle to it is closed. When the system
+// refuses both, an empty file stays.
+void DeleteThroughHandle(HANDLE handle) {
+  // mingw-w64 declares the class only for a _WIN32_WINNT that cannot be set;
+  // its value is the system's.
+  constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+  FILE_DISPOSITION_INFO_EX now{};
+  now.Flags = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
+  if (::SetFileInformationByHandle(handle, kFileDispositionInfoEx, &now, sizeof now)) return;
+  FILE_DISPOSITION_INFO onClose{};
+  onClose.DeleteFile = TRUE;
+  ::SetFileInformationByHandle(handle, FileDispositionInfo, &onClose, sizeof onClose);
 }
 
-void CloseChecked(std::intptr_t& handle, const std::filesystem::path& path) {
-  const HANDLE native = Native(handle);
-  handle = Stored(INVALID_HANDLE_VALUE);
-  if (!::CloseHandle(native)) ThrowLastError(path);
+// Closes handle, open on path, and forgets it; false when the system
+// reports a failure.
+bool CloseFile(std::intptr_t& handle, const std::filesystem::path& path) {
+  const std::intptr_t closing = std::exchange(handle, Stored(INVALID_HANDLE_VALUE));
+  if (Native(closing) == INVALID_HANDLE_VALUE) return true;
+  if (fileSeams.close) return fileSeams.close(closing, path);
+  return ::CloseHandle(Native(closing)) != 0;
 }
 
 DWORD ChunkSize(std::size_t size) {
@@ -75,10 +163,9 @@ IoError LastSystemError(const std::filesystem::path& path) { return {CodeFromLas
 
 // Others may write to the input meanwhile, but not read it.
 InputFile::InputFile(const std::filesystem::path& path)
-    : path_(path),
-      handle_(Stored(OpenOrThrow(path, GENERIC_READ, FILE_SHARE_WRITE, OPEN_EXISTING))) {}
+    : path_(path), handle_(Stored(OpenInput(path))) {}
 
-InputFile::~InputFile() { CloseUnchecked(handle_); }
+InputFile::~InputFile() { CloseFile(handle_, path_); }
 
 // A pipe whose writer has closed its end reports that as an error; for the
 // reader it is the end of the input.
@@ -89,29 +176,26 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
   ThrowLastError(path_);
 }
 
-void InputFile::Close() { CloseChecked(handle_, path_); }
+void InputFile::Close() noexcept { CloseFile(handle_, path_); }
 
 // Opened for reading too, which the input's share mode refuses: naming the
 // input as the output fails with a sharing violation before the truncation.
-OutputFile::OutputFile(const std::filesystem::path& path, const InputFile&)
-    : path_(path),
-      handle_(
-          Stored(OpenOrThrow(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS))),
-      regularFile_(::GetFileType(Native(handle_)) == FILE_TYPE_DISK) {}
+OutputFile::OutputFile(const std::filesystem::path& path, const InputFile&) : path_(path) {
+  const std::wstring name = SystemName(path);
+  handle_ = Stored(CreateOutput(name, path));
+  emptyIfFailed_ = ::GetFileType(Native(handle_)) == FILE_TYPE_DISK;
+  removeIfFailed_ = emptyIfFailed_ && NameIsFile(name, Native(handle_));
+}
 
-// What was written is emptied through the handle, wherever a link led; the
-// name goes only while it still is that very file. The handle is closed
-// first, as its share mode lets no other handle open the file for deleting.
+// Cleans up through the handle while it is still open: what was written is
+// emptied wherever a link led, and the name goes if it was the file itself.
 OutputFile::~OutputFile() {
-  BY_HANDLE_FILE_INFORMATION written{};
-  const bool cleanUp =
-      !kept_ && regularFile_ && ::GetFileInformationByHandle(Native(handle_), &written);
-  if (cleanUp) {
+  if (!kept_ && emptyIfFailed_) {
     FILE_END_OF_FILE_INFO empty{};
     ::SetFileInformationByHandle(Native(handle_), FileEndOfFileInfo, &empty, sizeof empty);
+    if (removeIfFailed_) DeleteThroughHandle(Native(handle_));
   }
-  CloseUnchecked(handle_);
-  if (cleanUp) DeleteIfStill(path_, written);
+  CloseFile(handle_, path_);
 }
 
 void OutputFile::Write(const void* data, std::size_t size) {
@@ -126,9 +210,19 @@ void OutputFile::Write(const void* data, std::size_t size) {
   }
 }
 
+// The close goes through a second handle of the same open file, which keeps
+// the file and its share mode: when the close reports a failed write, the
+// destructor can still empty and remove what was written.
 void OutputFile::Close() {
-  CloseChecked(handle_, path_);
+  HANDLE spare = nullptr;
+  const HANDLE process = ::GetCurrentProcess();
+  if (!::DuplicateHandle(process, Native(handle_), process, &spare, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+    ThrowLastError(path_);
+  std::intptr_t closing = std::exchange(handle_, Stored(spare));
+  if (!CloseFile(closing, path_)) ThrowLastError(path_);
   kept_ = true;
+  CloseFile(handle_, path_);
 }
 
 }  // namespace quarvell

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include "quarvell/file.h"
 
 namespace quarvell::testing {
 
@@ -10,6 +13,22 @@ extern const std::string kSmallHex;
 
 // The number of files (handles on Windows) that this process has open.
 int OpenFileCount();
+
+// Closes handle as the file layer does; true when that succeeded.
+bool CloseAsTheSystemDoes(std::intptr_t handle);
+// Closes handle, then reports the close as failed with the system's code
+// for a full disk, as a network file system reports a late write error.
+bool CloseFailingAsDiskFull(std::intptr_t handle);
+
+// Empties the file layer's seams as it goes, so that those a test set end
+// with it.
+class SeamsReset {
+ public:
+  SeamsReset() = default;
+  ~SeamsReset() { fileSeams = {}; }
+  SeamsReset(const SeamsReset&) = delete;
+  SeamsReset& operator=(const SeamsReset&) = delete;
+};
 
 // Runs the conversion, expecting it to fail with text on failedPath, and to
 // leave no file open behind it.

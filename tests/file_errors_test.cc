@@ -107,6 +107,37 @@ TEST(FileErrors, LongerEarlierOutputIsReplacedWhole) {
             (std::vector<std::uint8_t>{0, 0, 0, 6, 3, 2, 1, 6, 5, 4}));
 }
 
+TEST(FileErrors, ClosingIsPartOfTheWriteButNotOfTheRead) {
+  // A failing close of the output is a failed write, whose image goes as a
+  // short write's does; one of the input after it was read loses nothing.
+  struct Case {
+    const char* failingClose;
+    bool converts;
+  };
+  for (const Case& c : {Case{"out.bin", false}, Case{"in.hex", true}}) {
+    SCOPED_TRACE(c.failingClose);
+    const TempDir dir;
+    WriteFile(dir / "in.hex", kSmallHex);
+    WriteFile(dir / "out.bin", "an older image");
+    bool failed = false;
+    const testing::SeamsReset reset;
+    fileSeams.close = [&](std::intptr_t handle, const fs::path& path) {
+      if (path != dir / c.failingClose || failed) return testing::CloseAsTheSystemDoes(handle);
+      failed = true;
+      return testing::CloseFailingAsDiskFull(handle);
+    };
+    if (c.converts) {
+      ConvertHexFile(dir / "in.hex", dir / "out.bin", false);
+      EXPECT_EQ(testing::HeaderOf(dir / "out.bin"), 6u);
+    } else {
+      ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "Disk full", dir / "out.bin");
+      EXPECT_FALSE(fs::exists(dir / "out.bin"));
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(ReadFile(dir / "in.hex"), kSmallHex);
+  }
+}
+
 TEST(FileErrors, RetryAfterAFailureWorks) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);

@@ -1,8 +1,11 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "file_errors.h"
 #include "quarvell/convert.h"
@@ -18,6 +21,16 @@ int testing::OpenFileCount() {
   return static_cast<int>(count);
 }
 
+bool testing::CloseAsTheSystemDoes(std::intptr_t handle) {
+  return ::CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0;
+}
+
+bool testing::CloseFailingAsDiskFull(std::intptr_t handle) {
+  ::CloseHandle(reinterpret_cast<HANDLE>(handle));
+  ::SetLastError(ERROR_DISK_FULL);
+  return false;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,18 +42,27 @@ using testing::TempDir;
 using testing::WriteFile;
 
 // A handle as another program would hold it: a second open in this process
-// meets the same share modes. It lets others do anything.
+// meets the same share modes. Unless told otherwise, it lets others do
+// anything and must open.
 class HeldOpen {
  public:
-  HeldOpen(const fs::path& path, DWORD access)
-      : handle_(::CreateFileW(path.c_str(), access,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
-    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << path << ": error " << ::GetLastError();
+  HeldOpen(const fs::path& path, DWORD access,
+           DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+           bool mustOpen = true)
+      : handle_(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    if (mustOpen) {
+      EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << path << ": error " << ::GetLastError();
+    }
   }
-  ~HeldOpen() { ::CloseHandle(handle_); }
+  ~HeldOpen() { Release(); }
   HeldOpen(const HeldOpen&) = delete;
   HeldOpen& operator=(const HeldOpen&) = delete;
+
+  void Release() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
 
  private:
   HANDLE handle_;
@@ -55,6 +77,111 @@ TEST(WindowsFileErrors, InputHeldOpenForReadingElsewhereIsRefusedAtTheOpen) {
     ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "I/O error 32", dir / "in.hex");
   }
   EXPECT_EQ(ReadFile(dir / "out.bin"), "keep");
+}
+
+TEST(WindowsFileErrors, InputReadElsewhereForAMomentIsWaitedForAndForLongerFails) {
+  // A scanner that lets go of the input once the conversion has met its hold
+  // and is waiting, whatever the machine's speed; and one that holds it for
+  // longer than the conversion waits.
+  struct Case {
+    const char* holder;
+    int releasedAtRetry;  // 0: held throughout
+    int retries;
+    bool converts;
+  };
+  for (const Case& c : {Case{"for a moment", 1, 1, true}, Case{"for longer", 0, 10, false}}) {
+    SCOPED_TRACE(c.holder);
+    const TempDir dir;
+    WriteFile(dir / "in.hex", kSmallHex);
+    HeldOpen scanner(dir / "in.hex", GENERIC_READ);
+    const testing::SeamsReset reset;
+    int retries = 0;
+    fileSeams.sharingRetry = [&](int retry) {
+      EXPECT_EQ(retry, ++retries);
+      if (retry == c.releasedAtRetry) scanner.Release();
+    };
+    if (c.converts) {
+      ConvertHexFile(dir / "in.hex", dir / "out.bin", false);
+      EXPECT_EQ(testing::HeaderOf(dir / "out.bin"), 6u);
+    } else {
+      ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "I/O error 32", dir / "in.hex");
+    }
+    EXPECT_EQ(retries, c.retries);
+  }
+}
+
+TEST(WindowsFileErrors, NamesReachTheSystemAbsoluteWithTheLongNamePrefix) {
+  // The prefix lifts the 260-character limit; errors name the file as given.
+  const TempDir dir;
+  const std::wstring folder = fs::absolute(dir.path()).make_preferred().wstring();
+  const std::wstring pipe = LR"(\\.\pipe\quarvell-missing)";
+  const std::pair<fs::path, std::wstring> cases[] = {
+      {dir / "missing.hex", LR"(\\?\)" + folder + LR"(\missing.hex)"},
+      {dir.path().wstring() + L"/sub/../missing.hex", LR"(\\?\)" + folder + LR"(\missing.hex)"},
+      {LR"(\\server\share\fw.hex)", LR"(\\?\UNC\server\share\fw.hex)"},
+      {LR"(\\?\)" + folder + LR"(\missing.hex)", LR"(\\?\)" + folder + LR"(\missing.hex)"},
+      {pipe, pipe},
+  };
+  for (const auto& [given, system] : cases) {
+    SCOPED_TRACE(given.string());
+    const testing::SeamsReset reset;
+    std::vector<fs::path> names;
+    fileSeams.systemName = [&](const fs::path& name) { names.push_back(name); };
+    try {
+      ConvertHexFile(given, dir / "out.bin", false);
+      ADD_FAILURE() << "converted";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.path(), given);
+    }
+    EXPECT_EQ(names, std::vector<fs::path>{system});
+  }
+}
+
+TEST(WindowsFileErrors, NamesLongerThan260CharactersConvertAndAreShownAsGiven) {
+  const TempDir dir;
+  fs::path folder = dir.path();
+  while (folder.native().size() <= 300) folder /= std::wstring(60, L'x');
+  fs::create_directories(folder);
+  WriteFile(folder / "in.hex", kSmallHex);
+  ConvertHexFile(folder / "in.hex", folder / "out.bin", false);
+  EXPECT_EQ(testing::HeaderOf(folder / "out.bin"), 6u);
+  ExpectConversionFailure(folder / "missing.hex", folder / "out.bin", "File not found",
+                          folder / "missing.hex");
+}
+
+TEST(WindowsFileErrors, FailedOutputIsRemovedThoughAScannerReadsIt) {
+  // The name goes through the conversion's own handle: at once where the
+  // system has POSIX semantics (not wine 8, which takes the fallback), else
+  // once the last handle is closed. A scanner that opens the file in the
+  // moment of the close, without letting others delete it, finds it gone.
+  struct Case {
+    const char* scanner;
+    bool opensAtTheClose;
+  };
+  for (const Case& c :
+       {Case{"reading as the write fails", false}, Case{"opening it as it is closed", true}}) {
+    SCOPED_TRACE(c.scanner);
+    const TempDir dir;
+    WriteFile(dir / "in.hex", kSmallHex);
+    const InputFile input(dir / "in.hex");
+    std::optional<HeldOpen> scanner;
+    const auto scan = [&] {
+      scanner.emplace(dir / "out.bin", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false);
+    };
+    const testing::SeamsReset reset;
+    fileSeams.close = [&](std::intptr_t handle, const fs::path& path) {
+      const bool closed = testing::CloseAsTheSystemDoes(handle);
+      if (c.opensAtTheClose && path == dir / "out.bin") scan();
+      return closed;
+    };
+    {
+      OutputFile output(dir / "out.bin", input);
+      output.Write("part", 4);
+      if (!c.opensAtTheClose) scan();
+    }
+    scanner.reset();
+    EXPECT_FALSE(fs::exists(dir / "out.bin"));
+  }
 }
 
 TEST(WindowsFileErrors, InputHeldOpenForWritingOnlyElsewhereConverts) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "quarvell/io_error.h"
 
@@ -23,7 +24,9 @@ class InputFile {
 
   // Reads up to size bytes; returns 0 only at the end of the file.
   std::size_t Read(char* buffer, std::size_t size);
-  void Close();
+  // Releases the file once everything needed is read. A failing close then
+  // has lost nothing, so it is not an error.
+  void Close() noexcept;
 
   const std::filesystem::path& path() const noexcept { return path_; }
 
@@ -51,17 +54,39 @@ class OutputFile {
 
   // Writes all of data; a short write raises "Disk full".
   void Write(const void* data, std::size_t size);
+  // Closing is the last part of the write: a failing close (a network file
+  // system reports late write errors there) raises, and the destructor then
+  // cleans up as after any failed write.
   void Close();
 
  private:
   std::filesystem::path path_;
   std::intptr_t handle_ = -1;
-  bool regularFile_ = false;  // created or truncated by this conversion, not a device
+  // What a failed write undoes: a file that this conversion created or
+  // truncated, not a device, is emptied; its name is removed unless it was
+  // only a link to it.
+  bool emptyIfFailed_ = false;
+  bool removeIfFailed_ = false;
   bool kept_ = false;
 };
 
 // The I/O error for the system's last failed call, named by path: for a
 // file that the engine did not open, such as standard output.
 IoError LastSystemError(const std::filesystem::path& path);
+
+// Seams through which tests make the system give its rare answers. Empty, as
+// outside the tests, each leaves the system's own behaviour.
+struct FileSeams {
+  // Closes the handle that the file layer has open on path in place of the
+  // system; false, with the system's last error set, for a failed close. The
+  // handle is released either way, as the systems release it.
+  std::function<bool(std::intptr_t handle, const std::filesystem::path& path)> close;
+  // Windows: told of each retry of an input that another program holds,
+  // numbered from 1, before its wait.
+  std::function<void(int retry)> sharingRetry;
+  // Windows: told of each name as it is given to the system.
+  std::function<void(const std::filesystem::path& systemName)> systemName;
+};
+inline FileSeams fileSeams;
 
 }  // namespace quarvell
