@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -22,6 +23,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <span>
@@ -550,6 +553,38 @@ TEST_F(WindowTest, DroppedFileIsConvertedAsTheConfirmedInput) {
   EXPECT_EQ(form_.OpenDialog1.FileName(), input);
   EXPECT_EQ(Contents(PathOf("fw.bin")), kLengthHeader + kPlainImage);
   EXPECT_TRUE(form_.lblComplete->isVisible());
+}
+
+TEST_F(WindowTest, DroppedFileWhoseNameIsNotUtf8IsConvertedByItsBytes) {
+  // As a file manager drags it: the name's bytes percent-encoded in the URL.
+  const QByteArray name = "fw-\xff\xfe.hex";
+  const QByteArray folder = QFile::encodeName(folder_.path());
+  {
+    const std::filesystem::path input(std::string(folder + '/' + name));
+    std::ofstream(input, std::ios::binary) << kHexFile;
+    ASSERT_TRUE(std::filesystem::exists(input));
+  }
+  QMimeData data;
+  data.setData("text/uri-list", "file://" + (folder + '/' + name).toPercentEncoding("/") + "\r\n");
+  ASSERT_EQ(data.urls().size(), 1);
+  Answering({Choose(PathOf("fw.bin"))}, [&] { EXPECT_TRUE(DragAndDrop(form_, data)); });
+  EXPECT_EQ(Contents(PathOf("fw.bin")), kLengthHeader + kPlainImage);
+  EXPECT_TRUE(form_.lblComplete->isVisible());
+}
+
+TEST_F(WindowTest, SizeLimitIsShownAsAFullDiskAndLeavesNoPartOfTheImage) {
+  // A limit as ulimit -f sets it, below the image file's 16 bytes. Unless the
+  // window ignores the signal that the limit raises, it ends the program.
+  const QString input = WriteHexFile("fw.hex");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit small{10, saved.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  MessageBoxSeen error;
+  ClickConvert(form_, {Choose(input), Choose(PathOf("fw.bin")), PressOk(&error)});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(error.text, "Disk full.");
+  EXPECT_FALSE(QFile::exists(PathOf("fw.bin")));
 }
 
 TEST_F(WindowTest, DroppingAnythingButOneFileDoesNothing) {

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QSpacerItem>
 #include <QStyle>
+#include <csignal>
 
 #include "main.h"
 #include "window_rules.h"
@@ -43,6 +44,10 @@ void MakeRoomForCaption(QMessageBox& box) {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   KeepNoSettings();
+  // A file-size limit (ulimit -f) then fails the write as a full disk does,
+  // and the partial image is cleaned up, rather than the program being ended
+  // in the middle of the write.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Every window's frame, the boxes' too, shows the program's icon.
   setWindowIcon(QIcon(QStringLiteral(":/icons/quarvell.ico")));
 }

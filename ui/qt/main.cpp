@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QLabel>
@@ -17,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "application.h"
@@ -55,14 +58,27 @@ QString FileToConvert(const QStringList& names) {
 }
 
 // The one local file, not a folder, that a drag carries; empty for anything
-// else.
-QString DroppedFileName(const QMimeData* data) {
+// else. Its name is the URL's bytes, undecoded: a name that is not UTF-8
+// would lose them in a QString, which also cannot tell whether it is a
+// folder's.
+std::filesystem::path DroppedFile(const QMimeData* data) {
   QStringList names;
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) return {};
     names << url.toLocalFile();
   }
-  return FileToConvert(names);
+  if (FileToConvert(names).isEmpty()) return {};
+  const QByteArray name =
+      QByteArray::fromPercentEncoding(data->urls().first().path(QUrl::FullyEncoded).toLatin1());
+  std::filesystem::path file(name.toStdString());
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) return {};
+  return file;
+}
+
+// The name as the dialogs and messages show it.
+QString DisplayName(const std::filesystem::path& file) {
+  return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(file.string())));
 }
 
 }  // namespace
@@ -129,6 +145,7 @@ void TForm1::GoButtonClick() {
     QMessageBox::warning(this, QStringLiteral("Warning"), QStringLiteral("Must select input file"));
     return;
   }
+  inputFile_ = QFileInfo(OpenDialog1.FileName()).filesystemFilePath();
   ConvertConfirmedInput();
 }
 
@@ -141,8 +158,7 @@ void TForm1::ConvertConfirmedInput() {
                          QStringLiteral("Must select output file"));
     return;
   }
-  quarvell::ConvertHexFile(QFileInfo(OpenDialog1.FileName()).filesystemFilePath(),
-                           QFileInfo(SaveDialog1.FileName()).filesystemFilePath(),
+  quarvell::ConvertHexFile(inputFile_, QFileInfo(SaveDialog1.FileName()).filesystemFilePath(),
                            cbEncodeOutput->isChecked());
   lblComplete->show();
   Timer1.SetEnabled(true);
@@ -154,33 +170,34 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedFileName(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!DroppedFile(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const QString fileName = DroppedFileName(event->mimeData());
-  if (fileName.isEmpty()) return;
+  std::filesystem::path file = DroppedFile(event->mimeData());
+  if (file.empty()) return;
   event->acceptProposedAction();
   // Once the drop is over, so that the program the file came from is not
   // held while our dialogs are open.
-  ConvertWhenIdle(fileName);
+  ConvertWhenIdle(std::move(file));
 }
 
 // A name relative to the working folder is made whole, as a dropped one is.
 void TForm1::ConvertFileOfArguments(const QStringList& arguments) {
   const QString fileName = FileToConvert(arguments);
   if (!fileName.isEmpty())
-    ConvertWhenIdle(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()));
+    ConvertWhenIdle(QFile::encodeName(QFileInfo(fileName).absoluteFilePath()).toStdString());
 }
 
-void TForm1::ConvertWhenIdle(const QString& fileName) {
-  QMetaObject::invokeMethod(this,
-                            ReportingExceptions([this, fileName] { ConvertDroppedFile(fileName); }),
-                            Qt::QueuedConnection);
+void TForm1::ConvertWhenIdle(std::filesystem::path file) {
+  QMetaObject::invokeMethod(
+      this, ReportingExceptions([this, file = std::move(file)] { ConvertDroppedFile(file); }),
+      Qt::QueuedConnection);
 }
 
 // A dropped file, or the program's, is taken as the confirmed input.
-void TForm1::ConvertDroppedFile(const QString& fileName) {
-  OpenDialog1.SetFileName(fileName);
+void TForm1::ConvertDroppedFile(const std::filesystem::path& file) {
+  OpenDialog1.SetFileName(DisplayName(file));
+  inputFile_ = file;
   ConvertConfirmedInput();
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 
 #include "file_dialog.h"
@@ -45,12 +46,16 @@ class TForm1 : public QWidget {
   void SetFontHeights();
   void FitControlsToTexts();
   int RightEdgeOfControls() const;
-  void ConvertWhenIdle(const QString& fileName);
-  void ConvertDroppedFile(const QString& fileName);
+  void ConvertWhenIdle(std::filesystem::path file);
+  void ConvertDroppedFile(const std::filesystem::path& file);
   void ConvertConfirmedInput();
 
   // Set up first: the fields below point into it.
   std::unique_ptr<Ui::TForm1> layout_;
+  // The confirmed input as the engine gets it: a dropped file's name keeps
+  // its bytes, which OpenDialog1's QString cannot hold when they are not
+  // UTF-8.
+  std::filesystem::path inputFile_;
 
  public:
   QPushButton* const GoButton;
