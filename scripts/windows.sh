@@ -263,6 +263,12 @@ cli_table() {
     cp "$root/examples/blink.hex" "$cases/$name"
   done
   printf ':0400000001020300F5\r\n' >"$cases/bad.hex"
+  # Over 260 characters once absolute, given relative to the cases folder.
+  local long
+  long=$(printf 'long-%s/' "$(printf 'x%.0s' {1..60})"{,,,})
+  long=${long%/}
+  mkdir -p "$cases/$long"
+  cp "$root/examples/blink.hex" "$cases/$long/fw.hex"
   cd "$cases"
   local usage=$'\nTry \'quarvell-cli --help\'.'
   expect 0 '' blink.bin "$plain" -- convert blink.hex
@@ -275,6 +281,9 @@ cli_table() {
   expect 0 '' 固件/输出.bin "$plain" -- convert '固件\прошивка.hex' '固件\输出.bin'
   expect 0 '' 固件/прошивка.bin "$plain" -- convert --strict '固件\прошивка.hex'
   expect 1 'quarvell-cli: 固件\缺失.hex: File not found.' - - -- convert '固件\缺失.hex'
+  expect 0 '' "$long/fw.bin" "$plain" -- convert "${long//\//\\}\\fw.hex"
+  expect 1 "quarvell-cli: ${long//\//\\}\\missing.hex: File not found." - - -- \
+    convert "${long//\//\\}\\missing.hex"
   expect 1 'quarvell-cli: nowhere\in.hex: Invalid filename.' - - -- convert 'nowhere\in.hex'
   expect 1 'quarvell-cli: folder: File access denied.' - - -- convert folder out.bin
   expect 1 'quarvell-cli: blink.hex: I/O error 32.' - - -- convert blink.hex blink.hex

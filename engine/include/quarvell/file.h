@@ -16,7 +16,8 @@ namespace quarvell {
 class InputFile {
  public:
   // Opens path for reading. Others may write to it meanwhile, but (where the
-  // system enforces it) not read it.
+  // system enforces it) not read it; a reader that holds it already is
+  // waited for a moment (half a second) before the sharing violation.
   explicit InputFile(const std::filesystem::path& path);
   ~InputFile();
   InputFile(const InputFile&) = delete;
