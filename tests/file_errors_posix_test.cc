@@ -8,6 +8,7 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "file_errors.h"
 #include "quarvell/convert.h"
@@ -71,27 +72,70 @@ TEST(PosixFileErrors, FailedReadLeavesTheEarlierOutputAndSaysItsNumber) {
   EXPECT_FALSE(fs::exists(dir / "new.bin"));
 }
 
+// Lowers one of the process's limits while it lives.
+class ResourceLimit {
+ public:
+  ResourceLimit(int resource, rlim_t value) : resource_(resource) {
+    EXPECT_EQ(getrlimit(resource_, &saved_), 0);
+    rlimit lower = saved_;
+    lower.rlim_cur = value;
+    EXPECT_EQ(setrlimit(resource_, &lower), 0);
+  }
+  ~ResourceLimit() { setrlimit(resource_, &saved_); }
+  ResourceLimit(const ResourceLimit&) = delete;
+  ResourceLimit& operator=(const ResourceLimit&) = delete;
+
+ private:
+  int resource_;
+  rlimit saved_{};
+};
+
 // Files may grow to 100 bytes while it lives: room for the header and part
 // of an image, after which writing fails as on a full disk.
 class SmallFileLimit {
  public:
-  SmallFileLimit() : savedHandler_(signal(SIGXFSZ, SIG_IGN)) {
-    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved_), 0);
-    rlimit small = saved_;
-    small.rlim_cur = 100;
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  }
-  ~SmallFileLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, savedHandler_);
-  }
+  SmallFileLimit() : savedHandler_(signal(SIGXFSZ, SIG_IGN)) {}
+  ~SmallFileLimit() { signal(SIGXFSZ, savedHandler_); }
   SmallFileLimit(const SmallFileLimit&) = delete;
   SmallFileLimit& operator=(const SmallFileLimit&) = delete;
 
  private:
-  rlimit saved_{};
   void (*savedHandler_)(int);
+  ResourceLimit limit_{RLIMIT_FSIZE, 100};
 };
+
+// The descriptors below it are all in use.
+rlim_t LowestFreeDescriptor() {
+  const int free = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(free, 0);
+  ::close(free);
+  return static_cast<rlim_t>(free);
+}
+
+TEST(PosixFileErrors, NoFileLeftToOpenIsTooManyOpenFiles) {
+  const TempDir dir;
+  WriteFile(dir / "in.hex", kSmallHex);
+  // Room for no file, then for the input only.
+  const std::pair<rlim_t, fs::path> cases[] = {{0, dir / "in.hex"}, {1, dir / "out.bin"}};
+  for (const auto& [more, failed] : cases) {
+    SCOPED_TRACE(more);
+    const int openBefore = testing::OpenFileCount();
+    std::optional<IoError> error;
+    {
+      const ResourceLimit limit(RLIMIT_NOFILE, LowestFreeDescriptor() + more);
+      try {
+        ConvertHexFile(dir / "in.hex", dir / "out.bin", false);
+      } catch (const IoError& caught) {
+        error = caught;
+      }
+    }
+    ASSERT_TRUE(error.has_value()) << "converted";
+    EXPECT_EQ(error->what(), std::string("Too many open files"));
+    EXPECT_EQ(error->path(), failed);
+    EXPECT_FALSE(fs::exists(dir / "out.bin"));
+    EXPECT_EQ(testing::OpenFileCount(), openBefore);
+  }
+}
 
 TEST(PosixFileErrors, ShortWriteEmptiesWhatWasWrittenAndRemovesOnlyItsOwnName) {
   // The output as the conversion finds it, and what a failed write leaves:
