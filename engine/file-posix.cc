@@ -180,8 +180,10 @@ void OutputFile::Write(const void* data, std::size_t size) {
 
 // The close goes through a second descriptor of the same open file, which
 // keeps the lock and the file: when the close reports a failed write, the
-// destructor can still empty and remove what was written. Every close of a
-// descriptor flushes, so the second has nothing left to report.
+// destructor can still empty and remove what was written. The file systems
+// that report late write errors (NFS, CIFS, FUSE) flush at every close of a
+// descriptor, so the first close reports them and the spare's has nothing
+// left to report.
 void OutputFile::Close() {
   const int spare = ::fcntl(Fd(handle_), F_DUPFD_CLOEXEC, 0);
   if (spare < 0) ThrowLastError(path_);
