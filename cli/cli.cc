@@ -13,6 +13,7 @@
 #include "quarvell/file.h"
 #include "quarvell/image.h"
 #include "quarvell/io_error.h"
+#include "quarvell/stream.h"
 
 namespace quarvell {
 namespace {
@@ -40,12 +41,16 @@ constexpr const char* kUsage =
     "            no data record in the image\n"
     "decode      undoes the encoding of an encoded image file\n"
     "\n"
+    "- as INPUT reads standard input, and OUTPUT must be given; - as OUTPUT\n"
+    "writes the image to standard output, and --verbose prints to standard\n"
+    "error. ./- is a file named -.\n"
+    "\n"
     "--help, -h  prints this help, also after a command\n"
     "\n"
     "Exit status:\n"
     "  0 done\n"
-    "  1 a file error (standard output too), memory running out, or, for\n"
-    "    decode, a file that is not an image\n"
+    "  1 a file error (standard input and output too), memory running out, or,\n"
+    "    for decode, a file that is not an image\n"
     "  2 wrong usage\n"
     "  3 refused by --strict; nothing written\n";
 
@@ -103,6 +108,20 @@ Command ParseCommand(const std::vector<std::filesystem::path>& args) {
   return command;
 }
 
+// "-" is the standard stream: standard input as INPUT, standard output as
+// OUTPUT. "./-" names a file called "-".
+bool IsStandardStream(const std::filesystem::path& file) { return file == "-"; }
+
+FileName NameOf(const std::filesystem::path& file) {
+  if (IsStandardStream(file)) return StandardStream{};
+  return file;
+}
+
+// How messages name a file, or the stream that "-" stands for there.
+std::string Shown(const std::filesystem::path& file, const char* stream) {
+  return IsStandardStream(file) ? stream : ShownName(file);
+}
+
 // Whether the input, when it exists, is something other than a file or a
 // folder (a pipe, a device), or is named among the system's devices: no place
 // to put the image beside. A missing input is the engine's to report.
@@ -116,6 +135,8 @@ bool IsNoPlaceForTheOutput(const std::filesystem::path& input) {
 
 void CheckOutputIsNamedWhereNeeded(const Command& command) {
   if (command.files.size() > 1) return;
+  if (IsStandardStream(command.files[0]))
+    throw UsageError{command.name + ": the INPUT is standard input: name the OUTPUT"};
   if (IsNoPlaceForTheOutput(command.files[0]))
     throw UsageError{command.name + ": " + ShownName(command.files[0]) +
                      " is not a regular file: name the OUTPUT"};
@@ -167,17 +188,21 @@ int Convert(const Command& command, std::ostream& out, std::ostream& err) {
   const std::filesystem::path& input = command.files[0];
   const std::filesystem::path output =
       command.files.size() > 1 ? command.files[1] : DefaultOutput(input);
+  const std::string shownInput = Shown(input, kStandardInputName);
   ConversionReport report;
   if (command.strict) {
-    if (!ConvertHexFileStrictly(input, output, command.encode, report))
-      return RefuseProblems(ShownName(input), report, err);
+    if (!ConvertHexFileStrictly(NameOf(input), NameOf(output), command.encode, report))
+      return RefuseProblems(shownInput, report, err);
   } else {
-    ConvertHexFile(input, output, command.encode, command.verbose ? &report : nullptr);
+    ConvertHexFile(NameOf(input), NameOf(output), command.encode,
+                   command.verbose ? &report : nullptr);
   }
   if (command.verbose) {
-    out << ShownName(input) << " -> " << ShownName(output) << (command.encode ? " (encoded)" : "")
-        << '\n';
-    PrintSummary(report, out);
+    // Standard output then holds the image, and only the image.
+    std::ostream& summary = IsStandardStream(output) ? err : out;
+    summary << shownInput << " -> " << Shown(output, kStandardOutputName)
+            << (command.encode ? " (encoded)" : "") << '\n';
+    PrintSummary(report, summary);
   }
   return kExitDone;
 }
@@ -185,16 +210,17 @@ int Convert(const Command& command, std::ostream& out, std::ostream& err) {
 int Run(const Command& command, std::ostream& out, std::ostream& err) {
   try {
     if (command.name == "decode") {
-      DecodeImageFile(command.files[0], command.files[1]);
+      DecodeImageFile(NameOf(command.files[0]), NameOf(command.files[1]));
       return kExitDone;
     }
     return Convert(command, out, err);
   } catch (const IoError& error) {
     err << kProgram << ": " << ShownName(error.path()) << ": " << error.what() << ".\n";
   } catch (const std::bad_alloc&) {
-    err << kProgram << ": " << ShownName(command.files[0]) << ": Out of memory.\n";
+    err << kProgram << ": " << Shown(command.files[0], kStandardInputName) << ": Out of memory.\n";
   } catch (const std::exception& error) {
-    err << kProgram << ": " << ShownName(command.files[0]) << ": " << error.what() << ".\n";
+    err << kProgram << ": " << Shown(command.files[0], kStandardInputName) << ": " << error.what()
+        << ".\n";
   }
   return kExitIoError;
 }

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -10,11 +14,24 @@
 
 namespace {
 
+// A standard stream that the caller closed keeps its number, held by a
+// descriptor that refuses the stream's use: otherwise the next file opened
+// would take the number, and the image for standard output would go into the
+// input. Each open takes the lowest free number, the one missing.
+void HoldClosedStandardStreams() {
+  constexpr std::array kRefusing{O_WRONLY, O_RDONLY, O_RDONLY};
+  for (int fd = 0; fd < static_cast<int>(kRefusing.size()); ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (::open("/dev/null", kRefusing[static_cast<std::size_t>(fd)]) < 0) return;
+  }
+}
+
 int Main(int argc, char** argv) {
   // A file-size limit (ulimit -f) then fails the write as a full disk does,
   // and the partial image is cleaned up, rather than the program being ended
   // in the middle of the write.
   std::signal(SIGXFSZ, SIG_IGN);
+  HoldClosedStandardStreams();
   const std::vector<std::filesystem::path> args(argv + 1, argv + argc);
   const int code = quarvell::RunCli(args, std::cout, std::cerr);
   // std::cout writes through to stdout, where a failure shows at the flush.

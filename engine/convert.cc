@@ -14,36 +14,34 @@ ByteSource FileSource(InputFile& input) {
 
 // Creates the output only now that the whole input is read, so that an
 // earlier image of that name stays whole until there is a new one to write.
-void WriteOutput(InputFile& input, const std::filesystem::path& outputPath, bool encode,
-                 ProgramImage& image) {
+void WriteOutput(InputFile& input, const FileName& outputName, bool encode, ProgramImage& image) {
   if (encode) EncodeImage(image.used());
-  OutputFile output(outputPath, input);
-  WriteImageFile(output, image.used());
+  const std::unique_ptr<OutputFile> output = CreateOutput(outputName, input);
+  WriteImageFile(*output, image.used());
   input.Close();
-  output.Close();
+  output->Close();
 }
 
 }  // namespace
 
-void ConvertHexFile(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
-                    bool encode, ConversionReport* report) {
-  InputFile input(inputPath);
+void ConvertHexFile(const FileName& inputName, const FileName& outputName, bool encode,
+                    ConversionReport* report) {
+  const std::unique_ptr<InputFile> input = OpenInput(inputName);
   const auto image = std::make_unique<ProgramImage>();
-  ReadHex(FileSource(input), *image, report);
-  WriteOutput(input, outputPath, encode, *image);
+  ReadHex(FileSource(*input), *image, report);
+  WriteOutput(*input, outputName, encode, *image);
 }
 
-bool ConvertHexFileStrictly(const std::filesystem::path& inputPath,
-                            const std::filesystem::path& outputPath, bool encode,
+bool ConvertHexFileStrictly(const FileName& inputName, const FileName& outputName, bool encode,
                             ConversionReport& report) {
-  InputFile input(inputPath);
+  const std::unique_ptr<InputFile> input = OpenInput(inputName);
   const auto image = std::make_unique<ProgramImage>();
-  ReadHex(FileSource(input), *image, &report);
+  ReadHex(FileSource(*input), *image, &report);
   if (report.problemCount > 0) {
-    input.Close();
+    input->Close();
     return false;
   }
-  WriteOutput(input, outputPath, encode, *image);
+  WriteOutput(*input, outputName, encode, *image);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,20 +55,19 @@ void CheckImageSize(std::uint64_t fileSize, const std::vector<std::uint8_t>& byt
 
 }  // namespace
 
-void DecodeImageFile(const std::filesystem::path& inputPath,
-                     const std::filesystem::path& outputPath) {
-  InputFile input(inputPath);
+void DecodeImageFile(const FileName& inputName, const FileName& outputName) {
+  const std::unique_ptr<InputFile> input = OpenInput(inputName);
   std::vector<std::uint8_t> bytes;
-  const std::uint64_t fileSize = ReadImageFile(input, bytes);
+  const std::uint64_t fileSize = ReadImageFile(*input, bytes);
   CheckImageSize(fileSize, bytes);
 
   const std::span<std::uint8_t> image(bytes.data() + ImageHeaderSize,
                                       bytes.size() - ImageHeaderSize);
   DecodeImage(image);
-  OutputFile output(outputPath, input);
-  WriteImageFile(output, image);
-  input.Close();
-  output.Close();
+  const std::unique_ptr<OutputFile> output = CreateOutput(outputName, *input);
+  WriteImageFile(*output, image);
+  input->Close();
+  output->Close();
 }
 
 }  // namespace quarvell

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "quarvell/file.h"
@@ -95,12 +96,15 @@ bool NameIsFile(const std::filesystem::path& path, int fd) {
 
 }  // namespace
 
-// errno values without a text of their own pass through as their number.
+// errno values without a text of their own pass through as their number;
+// on a standard stream in the system's words, as there a number such as
+// EPIPE's 32 would read as the table's (a file in use).
 IoError LastSystemError(const std::filesystem::path& path) {
   const int error = errno;
   const int code = CodeFromErrno(error, path);
-  if (code == kUnlisted) return IoError::Unlisted(error, path);
-  return {code, path};
+  if (code != kUnlisted) return {code, path};
+  if (IsStandardStreamName(path)) return IoError::Unlisted(error, path, std::strerror(error));
+  return IoError::Unlisted(error, path);
 }
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path) {

@@ -32,4 +32,8 @@ IoError IoError::Unlisted(int code, std::filesystem::path path) {
   return {code, std::move(path), UnlistedText(code)};
 }
 
+IoError IoError::Unlisted(int code, std::filesystem::path path, const std::string& systemText) {
+  return {code, std::move(path), systemText};
+}
+
 }  // namespace quarvell

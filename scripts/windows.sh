@@ -296,6 +296,13 @@ cli_table() {
   [[ $(cat "$cases/stdout") == "$(linux_cli --version)" ]] ||
     { echo "FAILED: --version says $(cat "$cases/stdout")" >&2; failures=$((failures + 1)); }
   [[ ! -e bad.bin ]] || { echo "FAILED: --strict wrote bad.bin" >&2; failures=$((failures + 1)); }
+  # "-" for the standard streams, in binary: redirected and piped through wine.
+  expect 0 '' stdout "$plain" -- convert - - <blink.hex
+  expect 0 '' stdout "$encoded" -- convert --encode blink.hex -
+  expect 0 '' piped.bin "$plain" -- decode - piped.bin <"$encoded"
+  cat blink.hex | windows_cli convert --encode - - | windows_cli decode - - | cat >piped.bin
+  cmp -s piped.bin "$plain" ||
+    { echo "FAILED: a pipe through the Windows CLI differs from the file" >&2; failures=$((failures + 1)); }
   cd "$root"
   [[ $failures -eq 0 ]] || { echo "$failures command-line cases failed under wine" >&2; exit 1; }
 }

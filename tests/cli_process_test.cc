@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cli_run.h"
 #include "quarvell/convert.h"
 #include "test_files.h"
 
@@ -15,6 +19,7 @@
 namespace quarvell {
 namespace {
 
+using testing::LargeHex;
 using testing::ReadBytes;
 using testing::ReadFile;
 using testing::Record;
@@ -51,9 +56,143 @@ class CliProcessTest : public ::testing::Test {
     return Shell(" convert --strict /dev/stdin " + Quoted(dir / "fw.bin"), before);
   }
 
+  // Runs quarvell-cli with args inside a shell line, between before (such as
+  // "cat fw.hex | ") and after (such as " | cat >out.bin"): its exit code and
+  // errors wherever it sits in a pipeline.
+  ProcessResult Piped(const std::string& before, const std::string& args,
+                      const std::string& after) const {
+    const std::string line = before + "{ " + Quoted(QUARVELL_CLI_PATH) + args + " 2>" +
+                             Quoted(dir / "err.txt") + "; echo $? >" + Quoted(dir / "code.txt") +
+                             "; }" + after;
+    EXPECT_EQ(std::system(line.c_str()), 0) << line;
+    return {std::stoi(ReadFile(dir / "code.txt")), ReadFile(dir / "err.txt")};
+  }
+
   TempDir dir;
   const std::string good = Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) + testing::kEndOfFile;
 };
+
+TEST_F(CliProcessTest, PipesInAndOutGiveTheImagesOfFiles) {
+  WriteFile(dir / "fw.hex", LargeHex());
+  ConvertHexFile(dir / "fw.hex", dir / "plain.bin", false);
+  ConvertHexFile(dir / "fw.hex", dir / "encoded.bin", true);
+  ASSERT_GT(ReadBytes(dir / "plain.bin").size(), 70000u);
+  const std::string fromHex = "cat " + Quoted(dir / "fw.hex") + " | ";
+  const std::string fromEncoded = "cat " + Quoted(dir / "encoded.bin") + " | ";
+  const std::string hex = " " + Quoted(dir / "fw.hex");
+  const std::string piped = Quoted(dir / "piped.bin");
+  const struct {
+    std::string before, args, after, expected;
+  } cases[] = {
+      {fromHex, " convert - " + piped, "", "plain.bin"},
+      {fromHex, " convert --strict - " + piped, "", "plain.bin"},
+      {"", " convert" + hex + " -", " | cat >" + piped, "plain.bin"},
+      {fromHex, " convert - -", " | cat >" + piped, "plain.bin"},
+      {fromHex, " convert --encode --strict - -", " >" + piped, "encoded.bin"},
+      {fromEncoded, " decode - " + piped, "", "plain.bin"},
+      {"", " convert --encode" + hex + " - | " + Quoted(QUARVELL_CLI_PATH) + " decode - -",
+       " >" + piped, "plain.bin"},
+      {"", " decode - -", " <" + Quoted(dir / "encoded.bin") + " | cat >" + piped, "plain.bin"},
+  };
+  for (const auto& [before, args, after, expected] : cases) {
+    SCOPED_TRACE(args);
+    std::filesystem::remove(dir / "piped.bin");
+    const ProcessResult run = Piped(before, args, after);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadBytes(dir / "piped.bin"), ReadBytes(dir / expected));
+  }
+  // "convert - OUTPUT" writes the file named OUTPUT; "./-" is a file.
+  std::filesystem::rename(dir / "fw.hex", dir / "-");
+  EXPECT_EQ(Shell(" convert " + Quoted(dir / "-") + " " + piped).code, 0);
+  EXPECT_EQ(ReadBytes(dir / "piped.bin"), ReadBytes(dir / "plain.bin"));
+}
+
+TEST_F(CliProcessTest, VerboseGoesToStandardErrorWhenTheImageTakesStandardOutput) {
+  WriteFile(dir / "fw.hex", good);
+  ConvertHexFile(dir / "fw.hex", dir / "plain.bin", false);
+  const ProcessResult run = Piped("cat " + Quoted(dir / "fw.hex") + " | ", " convert --verbose - -",
+                                  " >" + Quoted(dir / "piped.bin"));
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(ReadBytes(dir / "piped.bin"), ReadBytes(dir / "plain.bin"));
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "standard input -> standard output");
+  EXPECT_NE(run.err.find("image length            6 bytes\n"), std::string::npos);
+}
+
+TEST_F(CliProcessTest, StandardStreamsFailAsFilesDoUnderTheirNames) {
+  WriteFile(dir / "fw.hex", good);
+  WriteFile(dir / "bad.hex", Record(0, 0, {1, 2, 3, 9}) + testing::kEndOfFile);
+  WriteFile(dir / "out.bin", "earlier image");
+  const std::string hex = " " + Quoted(dir / "fw.hex");
+  const std::string out = " " + Quoted(dir / "out.bin");
+  const struct {
+    std::string args;
+    int code;
+    std::string err;
+  } cases[] = {
+      {" convert -", 2,
+       "quarvell-cli: convert: the INPUT is standard input: name the OUTPUT\n"
+       "Try 'quarvell-cli --help'.\n"},
+      {" convert - - <&-", 1, "quarvell-cli: standard input: Bad file descriptor.\n"},
+      {" convert - " + out + " </dev/null", 0, ""},
+      {" convert" + hex + " - >&-", 1, "quarvell-cli: standard output: Bad file descriptor.\n"},
+      {" convert" + hex + " - >/dev/full", 1, "quarvell-cli: standard output: Disk full.\n"},
+      {" convert" + hex + " - >>" + hex, 1, "quarvell-cli: standard output: I/O error 32.\n"},
+      {" convert - - <" + hex + " >>" + hex, 1, "quarvell-cli: standard output: I/O error 32.\n"},
+      {" decode - - <" + hex + " >/dev/null", 1,
+       "quarvell-cli: standard input: not an image file: the header says 976238640 image "
+       "bytes, more than an image holds (98047).\n"},
+      {" convert --strict - -" + out + " <" + Quoted(dir / "bad.hex"), 2,
+       "quarvell-cli: too many files: " + dir.path().string() +
+           "/out.bin\n"
+           "Try 'quarvell-cli --help'.\n"},
+      {" convert --strict -" + out + " <" + Quoted(dir / "bad.hex"), 3,
+       "standard input:1: filler byte of the program word at offset 0x0000 is 0x09, not 0\n"
+       "quarvell-cli: standard input: refused by --strict, nothing written.\n"},
+  };
+  for (const auto& [args, code, err] : cases) {
+    SCOPED_TRACE(args);
+    const ProcessResult run = Shell(args);
+    EXPECT_EQ(run.code, code);
+    EXPECT_EQ(run.err, err);
+    if (code != 0) {
+      EXPECT_EQ(ReadFile(dir / "out.bin"), "earlier image");
+    }
+    WriteFile(dir / "out.bin", "earlier image");
+  }
+  EXPECT_EQ(ReadFile(dir / "fw.hex"), good);
+}
+
+// Standard output a pipe that nobody reads any more, with SIGPIPE ignored as
+// some build tools start their steps: the system's words, not its number,
+// which the table gives to a file in use.
+TEST_F(CliProcessTest, AClosedPipeIsABrokenPipe) {
+  WriteFile(dir / "fw.hex", LargeHex());
+  for (const std::string& args :
+       {std::string(" --help"), " convert " + Quoted(dir / "fw.hex") + " -"}) {
+    SCOPED_TRACE(args);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const std::string line =
+        "trap '' PIPE; exec " + Quoted(QUARVELL_CLI_PATH) + args + " 2>" + Quoted(dir / "err.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[1]);
+    const char* argv[] = {"sh", "-c", line.c_str(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawnp(&child, "sh", &actions, nullptr, const_cast<char**>(argv), environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFile(dir / "err.txt"), "quarvell-cli: standard output: Broken pipe.\n");
+  }
+}
 
 TEST_F(CliProcessTest, FailedStandardOutputIsAnError) {
   WriteFile(dir / "fw.hex", good);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "quarvell/convert.h"
 #include "test_files.h"
 
@@ -138,6 +139,138 @@ TEST_F(CliProcessTest, VersionGoesToStandardOutput) {
   EXPECT_EQ(version.code, 0U);
   EXPECT_EQ(version.err, "");
   EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "quarvell-cli " QUARVELL_VERSION);
+}
+
+struct PipedResult {
+  DWORD code;
+  std::string out;
+  std::string err;
+};
+
+// One end of a pipe for the program, the other for the test.
+struct Pipe {
+  Pipe() {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    EXPECT_TRUE(::CreatePipe(&read, &write, &inherit, 1 << 20));
+  }
+  ~Pipe() {
+    Close(read);
+    Close(write);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  static void Close(HANDLE& handle) {
+    if (handle != nullptr) ::CloseHandle(handle);
+    handle = nullptr;
+  }
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+};
+
+// quarvell-cli in folder with a pipe as its standard input, fed input, and
+// a pipe as its standard output, read to its end, unless output is given.
+PipedResult RunPiped(const fs::path& folder, const std::wstring& args, const std::string& input,
+                     HANDLE output = nullptr) {
+  Pipe in;
+  Pipe out;
+  ::SetHandleInformation(in.write, HANDLE_FLAG_INHERIT, 0);
+  ::SetHandleInformation(out.read, HANDLE_FLAG_INHERIT, 0);
+  const HANDLE err = CreateInheritable(folder / "piped-stderr.txt");
+  std::wstring line = L"\"" + fs::path(QUARVELL_CLI_PATH).wstring() + L"\" " + args;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.read;
+  startup.hStdOutput = output != nullptr ? output : out.write;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       folder.c_str(), &startup, &process);
+  ::CloseHandle(err);
+  Pipe::Close(in.read);
+  Pipe::Close(out.write);
+  if (!started) {
+    ADD_FAILURE() << "quarvell-cli did not start: error " << ::GetLastError();
+    return {};
+  }
+  // The whole input is read before the image is written, so feeding it all
+  // first cannot block on the image.
+  DWORD written = 0;
+  EXPECT_TRUE(
+      ::WriteFile(in.write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr));
+  Pipe::Close(in.write);
+  std::string bytes;
+  char chunk[4096];
+  DWORD got = 0;
+  while (::ReadFile(out.read, chunk, sizeof chunk, &got, nullptr) && got > 0)
+    bytes.append(chunk, got);
+  // Only a guard against a hang: a run takes well under a second.
+  EXPECT_EQ(::WaitForSingleObject(process.hProcess, 60'000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(::GetExitCodeProcess(process.hProcess, &code));
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return {code, bytes, ReadFile(folder / "piped-stderr.txt")};
+}
+
+TEST_F(CliProcessTest, PipesInAndOutGiveTheImagesOfFilesInBinary) {
+  const std::string hex = testing::LargeHex();
+  WriteFile(dir / "large.hex", hex);
+  ConvertHexFile(dir / "large.hex", captured / "plain.bin", false);
+  ConvertHexFile(dir / "large.hex", captured / "encoded.bin", true);
+  const std::string plain = ReadFile(captured / "plain.bin");
+  const std::string encoded = ReadFile(captured / "encoded.bin");
+  ASSERT_NE(plain.find("\r\n"), std::string::npos);
+  ASSERT_NE(plain.find('\x1A'), std::string::npos);
+  const struct {
+    std::wstring args;
+    std::string input;
+    std::string out;
+    const char* file;  // a file written instead, or nullptr
+  } cases[] = {
+      {L"convert - - ", hex, plain, nullptr},
+      {L"convert --strict - piped.bin", hex, "", "piped.bin"},
+      {L"convert large.hex -", "", plain, nullptr},
+      {L"convert --encode - -", hex, encoded, nullptr},
+      {L"decode - -", encoded, plain, nullptr},
+      {L"decode - piped.bin", encoded, "", "piped.bin"},
+  };
+  for (const auto& [args, input, out, file] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    fs::remove(dir / "piped.bin");
+    const PipedResult result = RunPiped(dir.path(), args, input);
+    EXPECT_EQ(result.code, 0U);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out == out) << result.out.size() << " bytes, not " << out.size();
+    if (file != nullptr) {
+      EXPECT_TRUE(ReadFile(dir / file) == plain);
+    }
+  }
+  const PipedResult named = RunPiped(dir.path(), L"convert -", hex);
+  EXPECT_EQ(named.code, 2U);
+  EXPECT_EQ(named.err,
+            "quarvell-cli: convert: the INPUT is standard input: name the OUTPUT\n"
+            "Try 'quarvell-cli --help'.\n");
+  EXPECT_EQ(RunPiped(dir.path(), L"convert --strict - piped.bin", "junk\r\n").err,
+            "standard input:1: not a record: the line starts with 'j', not ':'\n"
+            "standard input:2: no end-of-file record\n"
+            "standard input:2: no data record placed in the image\n"
+            "quarvell-cli: standard input: refused by --strict, nothing written.\n");
+}
+
+TEST_F(CliProcessTest, StandardOutputThatIsTheInputIsRefused) {
+  WriteFile(dir / "fw.hex", good);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE appending =
+      ::CreateFileW((dir / "fw.hex").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(appending, INVALID_HANDLE_VALUE);
+  const PipedResult result = RunPiped(dir.path(), L"convert fw.hex -", "", appending);
+  ::CloseHandle(appending);
+  EXPECT_EQ(result.code, 1U);
+  EXPECT_EQ(result.err, "quarvell-cli: standard output: I/O error 32.\n");
+  EXPECT_EQ(ReadFile(dir / "fw.hex"), good);
 }
 
 TEST_F(CliProcessTest, ANameWithAnUnpairedSurrogateIsConvertedAndShown) {

@@ -41,6 +41,22 @@ class CliTest : public ::testing::Test {
   const std::string in = (dir / "fw.hex").string();
 };
 
+// Enough records that the hex passes a pipe in many pieces: about 300 KB, and
+// an image of 72 KB holding every byte value,
+// CR, LF and Ctrl-Z among them.
+inline std::string LargeHex() {
+  std::string hex;
+  for (unsigned word = 0; word < 24000; word += 4) {
+    std::vector<std::uint8_t> data;
+    for (unsigned at = word; at < word + 4; ++at)
+      data.insert(data.end(), {static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(at >> 8),
+                               static_cast<std::uint8_t>(at * 7), 0});
+    if (word % 0x4000 == 0) hex += ExtendedAddress(word * 4 >> 16);
+    hex += Record(word * 4 & 0xFFFF, 0, data);
+  }
+  return hex + kEndOfFile;
+}
+
 // Two units of a name that the system allows and UTF-8 cannot show; each
 // system's command-line test defines them.
 extern const std::filesystem::path::string_type kUnshowable;

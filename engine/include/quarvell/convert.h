@@ -5,20 +5,20 @@
 
 #include "quarvell/image.h"
 #include "quarvell/report.h"
+#include "quarvell/stream.h"
 
 namespace quarvell {
 
-// Converts the hex file at inputPath into the image file at outputPath,
-// encoded when encode is set. The whole input is read before the output is
+// Converts the hex file input into the image file output, encoded when
+// encode is set; either may be the standard stream. The whole input is read before the output is
 // created. Raises IoError on any file failure, after closing the files and
 // cleaning up the output as OutputFile does. Fills report when given.
-void ConvertHexFile(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
-                    bool encode, ConversionReport* report = nullptr);
+void ConvertHexFile(const FileName& input, const FileName& output, bool encode,
+                    ConversionReport* report = nullptr);
 
 // Converts as ConvertHexFile does, in the same single read, unless report
 // then holds problems: returns false, and the output is never opened.
-bool ConvertHexFileStrictly(const std::filesystem::path& inputPath,
-                            const std::filesystem::path& outputPath, bool encode,
+bool ConvertHexFileStrictly(const FileName& input, const FileName& output, bool encode,
                             ConversionReport& report);
 
 // Reads hex text held in memory as ConvertHexFile reads a file, into image

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "quarvell/io_error.h"
+#include "quarvell/stream.h"
 
 namespace quarvell {
 
@@ -19,6 +21,9 @@ class InputFile {
   // system enforces it) not read it; a reader that holds it already is
   // waited for a moment (half a second) before the sharing violation.
   explicit InputFile(const std::filesystem::path& path);
+  // Reads standard input through a handle of its own, so that closing it
+  // leaves the process's stream open.
+  explicit InputFile(StandardStream);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -46,6 +51,12 @@ class OutputFile {
   // sharing-violation code. So is path when it is the file that input has
   // open, before anything is truncated.
   OutputFile(const std::filesystem::path& path, const InputFile& input);
+  // Writes standard output, through a handle of its own, as a device is
+  // written: never truncated (an appending redirection keeps what it held),
+  // locked, emptied or removed, as what went into a pipe cannot be taken
+  // back. Refused, as a named output is, when it is the file that input has
+  // open.
+  OutputFile(StandardStream, const InputFile& input);
   // Unless Close() succeeded, empties the file that it wrote (wherever a link
   // led) and deletes path if path still is that file, then closes it. A device
   // is left alone.
@@ -70,6 +81,10 @@ class OutputFile {
   bool removeIfFailed_ = false;
   bool kept_ = false;
 };
+
+// Opens the input or creates the output that name gives.
+std::unique_ptr<InputFile> OpenInput(const FileName& name);
+std::unique_ptr<OutputFile> CreateOutput(const FileName& name, const InputFile& input);
 
 // The I/O error for the system's last failed call, named by path: for a
 // file that the engine did not open, such as standard output.

@@ -6,6 +6,8 @@
 #include <span>
 #include <stdexcept>
 
+#include "quarvell/stream.h"
+
 namespace quarvell {
 
 class OutputFile;
@@ -46,8 +48,7 @@ void WriteImageFile(OutputFile& file, std::span<const std::uint8_t> image);
 // Reads an encoded image file and writes it decoded, with the same header.
 // Raises IoError on a file failure and ImageFormatError when the file's size
 // does not match its header.
-void DecodeImageFile(const std::filesystem::path& inputPath,
-                     const std::filesystem::path& outputPath);
+void DecodeImageFile(const FileName& input, const FileName& output);
 
 class ImageFormatError : public std::runtime_error {
  public:

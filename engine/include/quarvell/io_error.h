@@ -29,6 +29,8 @@ class IoError : public std::runtime_error {
   // For a system code outside the table whose number happens to equal a
   // table code: the text is "I/O error N" all the same.
   static IoError Unlisted(int code, std::filesystem::path path);
+  // For a system code outside the table, in the system's own words.
+  static IoError Unlisted(int code, std::filesystem::path path, const std::string& systemText);
 
   int code() const noexcept { return code_; }
   const std::filesystem::path& path() const noexcept { return path_; }

@@ -1,0 +1,54 @@
+#include <windows.h>
+
+#include "quarvell/file.h"
+#include "quarvell/io_error.h"
+
+// The standard streams as a conversion's input and output, beside the file
+// layer's named files. Their handles are read and written directly, so the
+// image passes in binary, never through the C runtime's text mode.
+
+namespace quarvell {
+namespace {
+
+HANDLE Native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// A handle of our own on the stream; a process started without one has
+// none to duplicate.
+std::intptr_t Duplicate(DWORD stream, const std::filesystem::path& name) {
+  const HANDLE standard = ::GetStdHandle(stream);
+  if (standard == nullptr || standard == INVALID_HANDLE_VALUE)
+    throw IoError(ERROR_INVALID_HANDLE, name);
+  HANDLE copy = nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), standard, ::GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+    throw LastSystemError(name);
+  return reinterpret_cast<std::intptr_t>(copy);
+}
+
+// Only files on a disk have an identity to compare; a pipe or a console is
+// no input's file.
+bool SameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return ::GetFileType(a) == FILE_TYPE_DISK && ::GetFileType(b) == FILE_TYPE_DISK &&
+         ::GetFileInformationByHandle(a, &first) && ::GetFileInformationByHandle(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
+}  // namespace
+
+InputFile::InputFile(StandardStream)
+    : path_(kStandardInputName), handle_(Duplicate(STD_INPUT_HANDLE, kStandardInputName)) {}
+
+OutputFile::OutputFile(StandardStream, const InputFile& input)
+    : path_(kStandardOutputName), handle_(Duplicate(STD_OUTPUT_HANDLE, kStandardOutputName)) {
+  if (SameFile(Native(handle_), Native(input.handle_))) {
+    ::CloseHandle(Native(handle_));
+    handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    throw IoError(kSharingViolation, path_);
+  }
+}
+
+}  // namespace quarvell
