@@ -18,7 +18,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 compare_inputs=${QUARVELL_COMPARE_INPUTS:-300}
 cross=$build/cross
 linux=$build/linux
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+# Every Windows program through wine-run.sh, which starts again one that
+# wine failed to start and says so in the log below, shown at the end.
+wine=$root/scripts/wine-run.sh
+export QUARVELL_WINE_LOG=$build/wine-starts.log
+rm -f "$QUARVELL_WINE_LOG"
 export WINEPREFIX=$build/wine-prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -30,6 +34,10 @@ xvfb_pid=
 # run; after a failure its programs are ended rather than waited for.
 stop_wine_and_display() {
   local status=$?
+  if [[ -s $QUARVELL_WINE_LOG ]]; then
+    echo "Wine failed to start programs $(wc -l <"$QUARVELL_WINE_LOG") times:"
+    cat "$QUARVELL_WINE_LOG"
+  fi
   if [[ $status -ne 0 ]]; then wineserver -k 2>/dev/null || true; fi
   wineserver -w 2>/dev/null || true
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct ProcessResult {
   std::string err;
 };
 
+// What wine says when it could not start a process, before the program ran.
+constexpr char kNotStarted[] = "wine: failed to map the shared user data";
+
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 HANDLE CreateInheritable(const fs::path& path) {
@@ -48,9 +52,26 @@ class CliProcessTest : public ::testing::Test {
     ConvertHexFile(dir.path() / u8"prüfung/fw-ü.hex", captured / "expected.bin", false);
   }
 
+  // Runs quarvell-cli as Start does. Under wine a process now and then ends
+  // before the program runs, with exit code 1 and wine's word on its
+  // standard error (the scripts' WINEDEBUG lets it through): that start, and
+  // only that, is made again, and said on standard error, where the scripts
+  // look for it.
+  ProcessResult Run(const std::vector<std::wstring>& args) {
+    constexpr int kStarts = 3;
+    for (int start = 1;; ++start) {
+      ProcessResult result = Start(args);
+      if (start == kStarts || result.code != 1 || result.err.find(kNotStarted) == std::string::npos)
+        return result;
+      std::cerr << "wine did not start quarvell-cli ("
+                << result.err.substr(0, result.err.find('\n')) << "): starting it again, start "
+                << start + 1 << " of " << kStarts << '\n';
+    }
+  }
+
   // Runs quarvell-cli in dir with args, each quoted on its command line. The
   // program's path is the build's; under wine its drive is the working one.
-  ProcessResult Run(const std::vector<std::wstring>& args) {
+  ProcessResult Start(const std::vector<std::wstring>& args) {
     std::wstring line = L"\"" + fs::path(QUARVELL_CLI_PATH).wstring() + L"\"";
     for (const std::wstring& arg : args) line += L" \"" + arg + L"\"";
     // Files of their own for each run: wine may close a finished program's

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtGlobal>
+#include <cstdio>
 
 #include "application.h"
 
@@ -14,7 +15,10 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   const QTemporaryDir home;
-  if (!home.isValid()) return 1;
+  if (!home.isValid()) {
+    std::fprintf(stderr, "no home folder for the tests: %s\n", qPrintable(home.errorString()));
+    return 1;
+  }
   qputenv("HOME", QFile::encodeName(home.path()));
   for (const char* folder :
        {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})

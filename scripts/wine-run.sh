@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine as wine64 would: scripts/wine-run.sh
+# PROGRAM ARGS..., with the same standard input, output and exit code. The
+# scripts run every Windows program through it, and the cross-build's CTest
+# takes it as its emulator.
+#
+# Now and then, more often on a busy machine (about one start in 1,500 with
+# six at a time), wine fails to start a process: it ends with exit code 1
+# before the program's first instruction, because the place that Windows
+# programs expect the system's shared data at was taken ("failed to map the
+# shared user data", which WINEDEBUG=-all hides). Such a start is told apart
+# from a failing program by that message and made again, three starts at
+# most. Each new start is said, as "wine did not start ...", in the file
+# that QUARVELL_WINE_LOG names (the scripts show it), or else on standard
+# error; so is each line of that kind that the program wrote, as a test does
+# that starts programs of its own. The program's standard error is passed on
+# when it ends.
+set -uo pipefail
+
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+# wine's word that the process did not start, whatever else WINEDEBUG hides.
+export WINEDEBUG=${WINEDEBUG:+$WINEDEBUG,}err+virtual
+not_started='^err:virtual:[a-z_]* wine: failed to map the shared user data'
+tries=3
+
+say() {
+  if [[ -n ${QUARVELL_WINE_LOG:-} ]]; then
+    echo "$1" >>"$QUARVELL_WINE_LOG"
+  else
+    echo "$1" >&2
+  fi
+}
+
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+for ((try = 1; ; try++)); do
+  "$wine" "$@" 2>"$errors"
+  status=$?
+  if [[ $status -ne 1 || $try -eq $tries ]] || ! grep -q "$not_started" "$errors"; then
+    cat "$errors" >&2
+    if [[ -n ${QUARVELL_WINE_LOG:-} ]]; then
+      grep '^wine did not start ' "$errors" >>"$QUARVELL_WINE_LOG"
+    fi
+    exit "$status"
+  fi
+  say "wine did not start $* ($(grep -m 1 "$not_started" "$errors" | sed 's/^err:[^ ]* //')): starting it again, start $((try + 1)) of $tries"
+done
