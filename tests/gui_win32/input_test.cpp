@@ -191,8 +191,10 @@ class OtherProgram {
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process_))
       return;
-    WaitForInputIdle(process_.hProcess, 10000);
-    const auto end = Clock::now() + 10s;
+    // Hang guards: a program's start under wine on a busy machine can take
+    // several seconds.
+    WaitForInputIdle(process_.hProcess, 30000);
+    const auto end = Clock::now() + 30s;
     while (!IsInFront() && Clock::now() < end) Sleep(10);
   }
   ~OtherProgram() {
