@@ -28,22 +28,27 @@ if [[ ${1:-} == --capture ]]; then
 fi
 
 out=$(mkdir -p "${1:?usage: $0 OUT_DIR}" && cd "$1" && pwd)
-# The Windows build's stages: cross_build, make_prefix, desktop_size.
-source "$(dirname "$0")/windows.sh" build/screenshots
+source "$(dirname "$0")/common.sh" build/screenshots
+"$root/scripts/setup.sh" windows
+source "$root/scripts/wine.sh"
 screen='-screen 0 480x260x24'
 
+stage "the Qt window"
 cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQUARVELL_TESTS=OFF -DQUARVELL_BENCH=OFF >/dev/null
 cmake --build "$build/native" -j "$jobs" --target Quarvell
 xvfb-run -a -s "$screen" "$0" --capture qt "$out/window-qt.png" "$build/native/ui/qt/Quarvell"
 
-cross_build
+stage "the Windows window"
+cmake -S "$root" -B "$build/cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DQUARVELL_TESTS=OFF -DQUARVELL_BENCH=OFF >/dev/null
+cmake --build "$build/cross" -j "$jobs" --target Quarvell
 start_display
 make_prefix
 desktop_size 480x260
 stop_wine_and_display
 trap - EXIT
 xvfb-run -a -s "$screen" "$0" --capture windows "$out/window-windows.png" \
-  "$wine" "$cross/ui/win32/Quarvell.exe"
+  "$wine" "$build/cross/ui/win32/Quarvell.exe"
 wineserver -k || true
 echo "Screenshots in $out"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Cross-builds the engine, quarvell-cli and the tests for 64-bit Windows with
-# mingw-w64 and checks them under wine, in a wine prefix of its own inside
-# BUILD_DIR: the suite through CTest, a table of command-line cases, and a
-# byte-for-byte comparison with the Linux build on the example and on
-# generated inputs; and clang-tidy on the sources that only Windows compiles.
-# Wine runs on a virtual X display of the script's own, so that windows can be
-# tested too. Each stage is a function, called in order at the end; tests of
-# the Windows build belong to the cross-build's CTest, which run_suite runs.
+# Cross-builds the engine, quarvell-cli, the window and the tests for 64-bit
+# Windows with mingw-w64 and checks them under wine (scripts/wine.sh: a prefix
+# of its own inside BUILD_DIR, on a virtual display of its own): the programs'
+# imports, resources and hardening, the suite through CTest (the window's
+# layout again at 144 dpi), a byte-for-byte comparison with the Linux build on
+# the example and on generated inputs, the ZIP; and clang-tidy on the sources
+# that only Windows compiles. Each stage is a function; the list at the end
+# runs them in order. Tests of the Windows build belong to the cross-build's
+# CTest, which run_suite runs.
 #
 # Usage: scripts/windows.sh BUILD_DIR
 #   QUARVELL_COMPARE_INPUTS  how many generated inputs to compare (default 300)
@@ -15,65 +16,11 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 "$root/scripts/setup.sh" windows
 
+source "$root/scripts/wine.sh"
+
 compare_inputs=${QUARVELL_COMPARE_INPUTS:-300}
 cross=$build/cross
 linux=$build/linux
-# Every Windows program through wine-run.sh, which starts again one that
-# wine failed to start and says so in the log below, shown at the end.
-wine=$root/scripts/wine-run.sh
-export QUARVELL_WINE_LOG=$build/wine-starts.log
-rm -f "$QUARVELL_WINE_LOG"
-export WINEPREFIX=$build/wine-prefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-# wine turns the command line into UTF-16 by the locale's character set.
-export LC_ALL=C.UTF-8
-
-xvfb_pid=
-# The prefix's wineserver first, so that nothing wine started outlives the
-# run; after a failure its programs are ended rather than waited for.
-stop_wine_and_display() {
-  local status=$?
-  if [[ -s $QUARVELL_WINE_LOG ]]; then
-    echo "Wine failed to start programs $(wc -l <"$QUARVELL_WINE_LOG") times:"
-    cat "$QUARVELL_WINE_LOG"
-  fi
-  if [[ $status -ne 0 ]]; then wineserver -k 2>/dev/null || true; fi
-  wineserver -w 2>/dev/null || true
-  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  xvfb_pid=
-}
-
-start_display() {
-  stage "virtual display"
-  local number=$build/display
-  rm -f "$number"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$number" 2>"$build/xvfb.log" &
-  xvfb_pid=$!
-  trap stop_wine_and_display EXIT
-  for _ in $(seq 100); do
-    [[ -s $number ]] && break
-    sleep 0.1
-  done
-  [[ -s $number ]] || { echo "Xvfb did not start, see $build/xvfb.log" >&2; exit 1; }
-  export DISPLAY=:$(cat "$number")
-}
-
-# Its programs run in one virtual desktop, where wine draws the windows'
-# frames itself and no window manager is needed.
-make_prefix() {
-  [[ -f $WINEPREFIX/system.reg ]] && return
-  stage "wine prefix $WINEPREFIX"
-  "$wine" wineboot --init >"$build/wineboot.log" 2>&1
-  "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  desktop_size 1024x768
-}
-
-# Sets the size of the prefix's virtual desktop, e.g. 1024x768.
-desktop_size() {
-  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$1" /f >/dev/null 2>&1
-  wineserver -w
-}
 
 build_googletest() {
   [[ -f $build/googletest/lib/cmake/GTest/GTestConfig.cmake ]] && return
@@ -211,12 +158,6 @@ run_suite() {
   ctest --test-dir "$cross" --output-on-failure --no-tests=error -L window
 }
 
-# Sets the dpi of the prefix's screen (wine's LogPixels), read when wine starts.
-prefix_dpi() {
-  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-  wineserver -w
-}
-
 # The window's layout, pictures and fonts again at 144 dpi (150 %), as
 # Windows scales them at that setting; the prefix is at 96 dpi again after.
 run_window_tests_at_144_dpi() {
@@ -238,82 +179,6 @@ linux_build() {
 
 windows_cli() { "$wine" "$cross/cli/quarvell-cli.exe" "$@"; }
 linux_cli() { "$linux/cli/quarvell-cli" "$@"; }
-
-# expect CODE STDERR FILE REFERENCE -- ARGS...: runs the Windows CLI in the
-# cases folder; FILE (a Unix path there, or -) must then equal REFERENCE.
-failures=0
-expect() {
-  local code=$1 err=$2 file=$3 reference=$4
-  shift 5
-  local got=0
-  windows_cli "$@" >"$cases/stdout" 2>"$cases/stderr" || got=$?
-  local problem=
-  [[ $got -eq $code ]] || problem+=" exit $got, not $code;"
-  [[ $(cat "$cases/stderr") == "$err" ]] || problem+=" stderr: $(cat "$cases/stderr");"
-  if [[ $file != - ]] && ! cmp -s "$cases/$file" "$reference"; then problem+=" $file differs;"; fi
-  if [[ -n $problem ]]; then
-    echo "FAILED: quarvell-cli $*:$problem" >&2
-    failures=$((failures + 1))
-  else
-    echo "ok: quarvell-cli $*"
-  fi
-}
-
-cli_table() {
-  stage "command-line cases under wine"
-  cases=$build/cli-cases
-  rm -rf "$cases"
-  mkdir -p "$cases/prüfung" "$cases/固件" "$cases/folder"
-  local plain=$build/blink.bin encoded=$build/blink.encoded.bin
-  linux_cli convert "$root/examples/blink.hex" "$plain"
-  linux_cli convert --encode "$root/examples/blink.hex" "$encoded"
-  for name in blink.hex fw-ü.hex prüfung/fw-ü.hex 固件/прошивка.hex; do
-    cp "$root/examples/blink.hex" "$cases/$name"
-  done
-  printf ':0400000001020300F5\r\n' >"$cases/bad.hex"
-  # Over 260 characters once absolute, given relative to the cases folder.
-  local long
-  long=$(printf 'long-%s/' "$(printf 'x%.0s' {1..60})"{,,,})
-  long=${long%/}
-  mkdir -p "$cases/$long"
-  cp "$root/examples/blink.hex" "$cases/$long/fw.hex"
-  cd "$cases"
-  local usage=$'\nTry \'quarvell-cli --help\'.'
-  expect 0 '' blink.bin "$plain" -- convert blink.hex
-  expect 0 '' enc.bin "$encoded" -- convert --encode blink.hex enc.bin
-  expect 0 '' dec.bin "$plain" -- decode enc.bin dec.bin
-  expect 0 '' fw-ü.bin "$plain" -- convert fw-ü.hex
-  expect 0 '' prüfung/fw-ü.bin "$plain" -- convert 'prüfung\fw-ü.hex'
-  expect 0 '' prüfung/äöü.bin "$encoded" -- convert --encode 'prüfung\fw-ü.hex' 'prüfung\äöü.bin'
-  expect 0 '' 固件/прошивка.bin "$plain" -- convert '固件\прошивка.hex'
-  expect 0 '' 固件/输出.bin "$plain" -- convert '固件\прошивка.hex' '固件\输出.bin'
-  expect 0 '' 固件/прошивка.bin "$plain" -- convert --strict '固件\прошивка.hex'
-  expect 1 'quarvell-cli: 固件\缺失.hex: File not found.' - - -- convert '固件\缺失.hex'
-  expect 0 '' "$long/fw.bin" "$plain" -- convert "${long//\//\\}\\fw.hex"
-  expect 1 "quarvell-cli: ${long//\//\\}\\missing.hex: File not found." - - -- \
-    convert "${long//\//\\}\\missing.hex"
-  expect 1 'quarvell-cli: nowhere\in.hex: Invalid filename.' - - -- convert 'nowhere\in.hex'
-  expect 1 'quarvell-cli: folder: File access denied.' - - -- convert folder out.bin
-  expect 1 'quarvell-cli: blink.hex: I/O error 32.' - - -- convert blink.hex blink.hex
-  expect 1 'quarvell-cli: BLINK.HEX: I/O error 32.' - - -- convert blink.hex BLINK.HEX
-  expect 3 $'bad.hex:1: checksum is 0xF5, should be 0xF6\nbad.hex:2: no end-of-file record\nquarvell-cli: bad.hex: refused by --strict, nothing written.' - - -- \
-    convert --strict bad.hex
-  expect 2 "quarvell-cli: unknown option '--fäst' for convert$usage" - - -- convert --fäst blink.hex
-  expect 2 "quarvell-cli: too many files: 固件$usage" - - -- convert a b 固件
-  expect 0 '' - - -- --version
-  [[ $(cat "$cases/stdout") == "$(linux_cli --version)" ]] ||
-    { echo "FAILED: --version says $(cat "$cases/stdout")" >&2; failures=$((failures + 1)); }
-  [[ ! -e bad.bin ]] || { echo "FAILED: --strict wrote bad.bin" >&2; failures=$((failures + 1)); }
-  # "-" for the standard streams, in binary: redirected and piped through wine.
-  expect 0 '' stdout "$plain" -- convert - - <blink.hex
-  expect 0 '' stdout "$encoded" -- convert --encode blink.hex -
-  expect 0 '' piped.bin "$plain" -- decode - piped.bin <"$encoded"
-  cat blink.hex | windows_cli convert --encode - - | windows_cli decode - - | cat >piped.bin
-  cmp -s piped.bin "$plain" ||
-    { echo "FAILED: a pipe through the Windows CLI differs from the file" >&2; failures=$((failures + 1)); }
-  cd "$root"
-  [[ $failures -eq 0 ]] || { echo "$failures command-line cases failed under wine" >&2; exit 1; }
-}
 
 # Random record lines of every kind the reader meets: data records of any
 # count and address, type-04 records, end-of-file records, other types,
@@ -408,24 +273,20 @@ package_zip() {
   echo "$(basename "$zip"): $(du -k "$zip" | cut -f1) KiB," $(unzip -Z1 "$zip" | grep -v '/$')
 }
 
-# Sourced (as by scripts/screenshots.sh), it only defines the stages.
-if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
-  start_display
-  make_prefix
-  configure_with_defaults
-  build_googletest
-  cross_build
-  tidy_windows_sources
-  check_imports
-  check_resources
-  check_hardening
-  run_suite
-  run_window_tests_at_144_dpi
-  linux_build
-  cli_table
-  compare_with_linux
-  package_zip
-  stop_wine_and_display
-  trap - EXIT
-  stage "Windows checks done"
-fi
+start_display
+make_prefix
+configure_with_defaults
+build_googletest
+cross_build
+tidy_windows_sources
+check_imports
+check_resources
+check_hardening
+run_suite
+run_window_tests_at_144_dpi
+linux_build
+compare_with_linux
+package_zip
+stop_wine_and_display
+trap - EXIT
+stage "Windows checks done"

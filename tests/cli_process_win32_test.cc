@@ -126,6 +126,23 @@ TEST_F(CliProcessTest, NamesOutsideAsciiOnTheCommandLineReachTheFiles) {
   EXPECT_EQ(ReadBytes(dir.path() / u8"固件/输出.bin"), ReadBytes(captured / "expected.bin"));
 }
 
+TEST_F(CliProcessTest, NameOver260CharactersOnceAbsoluteConvertsAndIsShownAsGiven) {
+  // Relative to the working folder, as a build script gives it.
+  std::wstring folder;
+  for (int part = 0; part < 4; ++part) folder += L"long-" + std::wstring(60, L'x') + L"\\";
+  fs::create_directories(dir.path() / folder);
+  WriteFile(dir.path() / folder / "fw.hex", good);
+  const ProcessResult converted = Run({L"convert", folder + L"fw.hex"});
+  EXPECT_EQ(converted.code, 0U);
+  EXPECT_EQ(converted.err, "");
+  EXPECT_EQ(ReadBytes(dir.path() / folder / "fw.bin"), ReadBytes(captured / "expected.bin"));
+
+  const ProcessResult missing = Run({L"convert", folder + L"missing.hex"});
+  EXPECT_EQ(missing.code, 1U);
+  EXPECT_EQ(missing.err, "quarvell-cli: " + std::string(folder.begin(), folder.end()) +
+                             "missing.hex: File not found.\n");
+}
+
 TEST_F(CliProcessTest, EachOutcomeHasItsExitCodeAndItsWordsInUtf8) {
   WriteFile(dir / "bad.hex", ":0400000001020300F5\r\n");
   const std::string usage = "\nTry 'quarvell-cli --help'.\n";
