@@ -1,10 +1,10 @@
 #!/bin/sh
-# Makes the Windows resources' icon files from the window's pictures in
-# ui/icons (drawn by ui/icons/draw-icons.sh). Run from this folder after
-# changing a picture; the ICOs are committed.
+# Makes the button's icon files for the Windows resources from the window's
+# pictures in ui/icons (drawn by ui/icons/draw-icons.sh), whose quarvell.ico
+# the resources take as it is. Run from this folder after changing a picture;
+# the ICOs are committed.
 set -eu
 pictures=../../icons
-cp "$pictures/quarvell.ico" quarvell.ico
 # The button's glyph, normal and disabled, as icons: their transparency
 # comes with them into the button's image list.
 # Each holds the glyph drawn at 16, 24, 32 and 48 px, so that the button
