@@ -121,16 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
                       " " + kWordA + "X0000000100\r\n" + Record(0x0004, 0, {0xB0, 0xB1, 0xB2, 0}),
                       {0xFF, 0xFF, 0xFF, 0xB2, 0xB1, 0xB0}}));
 
-class ImageBounds : public Placement {};
-
-TEST_P(ImageBounds, GivesTheImage) {
-  EXPECT_EQ(ImageFileOfText(GetParam().hex), WithHeader(GetParam().image));
-}
-
 // 0x1FEA4 is the byte address of the word packed at 98043, the last whole
 // word of the image.
 INSTANTIATE_TEST_SUITE_P(
-    Upper, ImageBounds,
+    ImageBounds, Placement,
     ::testing::Values(
         PlacementCase{"ExtendedAddressOneLandsAt49152", ExtendedAddress(1) + kWordA + kEndOfFile,
                       ImageWith(49155, 49152, {0xA2, 0xA1, 0xA0})},
