@@ -6,11 +6,12 @@
 #
 # Now and then, more often on a busy machine (about one start in 1,500 with
 # six at a time), wine fails to start a process: it ends with exit code 1
-# before the program's first instruction, because the place that Windows
-# programs expect the system's shared data at was taken ("failed to map the
-# shared user data", which WINEDEBUG=-all hides). Such a start is told apart
-# from a failing program by that message and made again, three starts at
-# most. Each new start is said, as "wine did not start ...", in the file
+# before the program's first instruction, saying either that the place that
+# Windows programs expect the system's shared data at was taken ("failed to
+# map the shared user data", which WINEDEBUG=-all hides) or that the
+# wineserver dropped the connection before the process had its first thread
+# ("wine client error:0:", thread 0). Such a start is told apart from a
+# failing program by those words and made again, three starts at most. Each new start is said, as "wine did not start ...", in the file
 # that QUARVELL_WINE_LOG names (the scripts show it), or else on standard
 # error; so is each line of that kind that the program wrote, as a test does
 # that starts programs of its own. The program's standard error is passed on
@@ -20,7 +21,7 @@ set -uo pipefail
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 # wine's word that the process did not start, whatever else WINEDEBUG hides.
 export WINEDEBUG=${WINEDEBUG:+$WINEDEBUG,}err+virtual
-not_started='^err:virtual:[a-z_]* wine: failed to map the shared user data'
+not_started='^(err:virtual:[a-z_]* wine: failed to map the shared user data|wine client error:0: )'
 tries=3
 
 say() {
@@ -36,12 +37,12 @@ trap 'rm -f "$errors"' EXIT
 for ((try = 1; ; try++)); do
   "$wine" "$@" 2>"$errors"
   status=$?
-  if [[ $status -ne 1 || $try -eq $tries ]] || ! grep -q "$not_started" "$errors"; then
+  if [[ $status -ne 1 || $try -eq $tries ]] || ! grep -qE "$not_started" "$errors"; then
     cat "$errors" >&2
     if [[ -n ${QUARVELL_WINE_LOG:-} ]]; then
       grep '^wine did not start ' "$errors" >>"$QUARVELL_WINE_LOG"
     fi
     exit "$status"
   fi
-  say "wine did not start $* ($(grep -m 1 "$not_started" "$errors" | sed 's/^err:[^ ]* //')): starting it again, start $((try + 1)) of $tries"
+  say "wine did not start $* ($(grep -m 1 -E "$not_started" "$errors" | sed 's/^err:[^ ]* //')): starting it again, start $((try + 1)) of $tries"
 done

@@ -1,10 +1,13 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli_run.h"
@@ -31,8 +34,18 @@ struct ProcessResult {
   std::string err;
 };
 
-// What wine says when it could not start a process, before the program ran.
-constexpr char kNotStarted[] = "wine: failed to map the shared user data";
+// What wine says when it could not start a process, before the program ran:
+// the system's shared data had no room, or the wineserver dropped the
+// process before its first thread.
+constexpr std::string_view kNotStarted[] = {"wine: failed to map the shared user data",
+                                            "wine client error:0: "};
+
+bool WineDidNotStart(const ProcessResult& result) {
+  return result.code == 1 && std::any_of(std::begin(kNotStarted), std::end(kNotStarted),
+                                         [&result](std::string_view words) {
+                                           return result.err.find(words) != std::string::npos;
+                                         });
+}
 
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
@@ -61,8 +74,7 @@ class CliProcessTest : public ::testing::Test {
     constexpr int kStarts = 3;
     for (int start = 1;; ++start) {
       ProcessResult result = Start(args);
-      if (start == kStarts || result.code != 1 || result.err.find(kNotStarted) == std::string::npos)
-        return result;
+      if (start == kStarts || !WineDidNotStart(result)) return result;
       std::cerr << "wine did not start quarvell-cli ("
                 << result.err.substr(0, result.err.find('\n')) << "): starting it again, start "
                 << start + 1 << " of " << kStarts << '\n';
