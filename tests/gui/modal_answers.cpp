@@ -87,16 +87,24 @@ void PressConfirm(QFileDialog* dialog) {
   }
 }
 
+// The file dialog that window is, looked at into seen when given; any other
+// window is closed, and nullptr answered.
+QFileDialog* SeenDialog(QWidget* window, FileDialogSeen* seen) {
+  QFileDialog* dialog = AsFileDialog(window);
+  if (dialog == nullptr) {
+    window->close();
+    return nullptr;
+  }
+  if (seen != nullptr) *seen = Look(dialog);
+  return dialog;
+}
+
 }  // namespace
 
 ModalAnswers::Step Choose(const QString& fileName, FileDialogSeen* seen, int filterEntry) {
   return [=](QWidget* window) {
-    QFileDialog* dialog = AsFileDialog(window);
-    if (dialog == nullptr) {
-      window->close();
-      return;
-    }
-    if (seen != nullptr) *seen = Look(dialog);
+    QFileDialog* dialog = SeenDialog(window, seen);
+    if (dialog == nullptr) return;
     if (filterEntry >= 0) {
       auto* entries = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
       entries->setCurrentIndex(filterEntry);
@@ -112,12 +120,8 @@ ModalAnswers::Step Choose(const QString& fileName, FileDialogSeen* seen, int fil
 
 ModalAnswers::Step Confirm(FileDialogSeen* seen) {
   return [=](QWidget* window) {
-    QFileDialog* dialog = AsFileDialog(window);
-    if (dialog == nullptr) {
-      window->close();
-      return;
-    }
-    if (seen != nullptr) *seen = Look(dialog);
+    QFileDialog* dialog = SeenDialog(window, seen);
+    if (dialog == nullptr) return;
     PressConfirm(dialog);
   };
 }
