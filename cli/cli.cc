@@ -35,10 +35,12 @@ constexpr const char* kUsage =
     "  --verbose prints a summary of the input and the image\n"
     "  --strict  refuses, without opening OUTPUT, an input with a line that\n"
     "            is not a record, a checksum mismatch, a non-hex character in a\n"
-    "            record, a record shorter than its count, a data record whose\n"
-    "            count is not a multiple of 4, a filler byte that is not 0, a\n"
-    "            type-04 record whose count is not 2, no end-of-file record or\n"
-    "            no data record in the image\n"
+    "            record, a record shorter or longer than its count, a data\n"
+    "            record whose count or address is not a multiple of 4, a filler\n"
+    "            byte that is not 0, a data record that writes image bytes an\n"
+    "            earlier one wrote, a type-02 record, a type-04 record whose\n"
+    "            count is not 2, program words past the end of the image, no\n"
+    "            end-of-file record or no data record in the image\n"
     "decode      undoes the encoding of an encoded image file\n"
     "\n"
     "- as INPUT reads standard input, and OUTPUT must be given; - as OUTPUT\n"
@@ -46,6 +48,16 @@ constexpr const char* kUsage =
     "error. ./- is a file named -.\n"
     "\n"
     "--help, -h  prints this help, also after a command\n"
+    "\n"
+    "Warnings, on standard error; the image is written all the same:\n"
+    "  N program words past the end of the image were left out\n"
+    "            the program does not fit in the image, and a device loading it\n"
+    "            runs without them: make the program smaller, or use a device\n"
+    "            whose image holds it. Configuration words, EEPROM data and\n"
+    "            erased flash outside the image are expected and not counted.\n"
+    "  no data record placed in the image\n"
+    "            the image is empty: check that INPUT is the hex file of the\n"
+    "            build.\n"
     "\n"
     "Exit status:\n"
     "  0 done\n"
@@ -150,6 +162,18 @@ std::string ProgramAndByteAddress(std::uint32_t byteAddress) {
   return text;
 }
 
+std::string ProgramAddress(std::uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%06X", address);
+  return text;
+}
+
+std::string Crc32Text(std::uint32_t crc) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", crc);
+  return text;
+}
+
 void PrintSummary(const ConversionReport& report, std::ostream& out) {
   out << "lines read              " << report.linesRead << '\n'
       << "data records placed     " << report.dataRecordsPlaced << '\n'
@@ -165,13 +189,34 @@ void PrintSummary(const ConversionReport& report, std::ostream& out) {
       out << " ...";
     out << ')';
   }
+  out << '\n' << "program words left out  " << report.programWordsLeftOut;
+  if (report.programWordsLeftOut > 0)
+    out << " (past the end of the image, the first at program address "
+        << ProgramAddress(report.firstWordLeftOut) << ')';
   out << '\n'
       << "records of other types  " << report.otherRecords << '\n'
       << "lines skipped           " << report.linesSkipped << '\n'
+      << "records cut short       " << report.recordsCutShort << '\n'
+      << "records with non-hex    " << report.recordsWithNonHex << '\n'
       << "checksum mismatches     " << report.checksumMismatches << '\n'
       << "fillers that are not 0  " << report.nonZeroFillers << '\n'
       << "end-of-file record      " << (report.endOfFileRecord ? "yes" : "no") << '\n'
-      << "image length            " << report.imageLength << " bytes\n";
+      << "image length            " << report.imageLength << " bytes, " << report.imageLength / 3
+      << " program words\n"
+      << "image file CRC-32       " << Crc32Text(report.imageFileCrc32)
+      << " (CRC-32/ISO-HDLC, header included)\n";
+}
+
+// What the written image lacks, whether or not a summary was asked for.
+void PrintWarnings(const std::string& input, const ConversionOutcome& outcome, std::ostream& err) {
+  const std::int64_t words = outcome.programWordsLeftOut;
+  if (words > 0)
+    err << kProgram << ": " << input << ": warning: " << words
+        << (words == 1 ? " program word past the end of the image was left out"
+                       : " program words past the end of the image were left out")
+        << ", the first at program address " << ProgramAddress(outcome.firstWordLeftOut) << '\n';
+  if (outcome.dataRecordsPlaced == 0)
+    err << kProgram << ": " << input << ": warning: no data record placed in the image\n";
 }
 
 int RefuseProblems(const std::string& input, const ConversionReport& report, std::ostream& err) {
@@ -194,8 +239,11 @@ int Convert(const Command& command, std::ostream& out, std::ostream& err) {
     if (!ConvertHexFileStrictly(NameOf(input), NameOf(output), command.encode, report))
       return RefuseProblems(shownInput, report, err);
   } else {
-    ConvertHexFile(NameOf(input), NameOf(output), command.encode,
-                   command.verbose ? &report : nullptr);
+    // --strict refuses whatever these warn of.
+    PrintWarnings(shownInput,
+                  ConvertHexFile(NameOf(input), NameOf(output), command.encode,
+                                 command.verbose ? &report : nullptr),
+                  err);
   }
   if (command.verbose) {
     // Standard output then holds the image, and only the image.

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "crc32.h"
 #include "hex_reader.h"
 #include "quarvell/file.h"
 
@@ -14,22 +15,29 @@ ByteSource FileSource(InputFile& input) {
 
 // Creates the output only now that the whole input is read, so that an
 // earlier image of that name stays whole until there is a new one to write.
-void WriteOutput(InputFile& input, const FileName& outputName, bool encode, ProgramImage& image) {
+// Notes the image file's CRC-32 in report when given.
+void WriteOutput(InputFile& input, const FileName& outputName, bool encode, ProgramImage& image,
+                 ConversionReport* report) {
   if (encode) EncodeImage(image.used());
   const std::unique_ptr<OutputFile> output = CreateOutput(outputName, input);
   WriteImageFile(*output, image.used());
   input.Close();
   output->Close();
+  if (report) {
+    const ImageHeader header = HeaderFor(static_cast<std::uint32_t>(image.ImageLength));
+    report->imageFileCrc32 = Crc32(image.used(), Crc32(header));
+  }
 }
 
 }  // namespace
 
-void ConvertHexFile(const FileName& inputName, const FileName& outputName, bool encode,
-                    ConversionReport* report) {
+ConversionOutcome ConvertHexFile(const FileName& inputName, const FileName& outputName, bool encode,
+                                 ConversionReport* report) {
   const std::unique_ptr<InputFile> input = OpenInput(inputName);
   const auto image = std::make_unique<ProgramImage>();
-  ReadHex(FileSource(*input), *image, report);
-  WriteOutput(*input, outputName, encode, *image);
+  const ConversionOutcome outcome = ReadHex(FileSource(*input), *image, report);
+  WriteOutput(*input, outputName, encode, *image, report);
+  return outcome;
 }
 
 bool ConvertHexFileStrictly(const FileName& inputName, const FileName& outputName, bool encode,
@@ -41,7 +49,7 @@ bool ConvertHexFileStrictly(const FileName& inputName, const FileName& outputNam
     input->Close();
     return false;
   }
-  WriteOutput(*input, outputName, encode, *image);
+  WriteOutput(*input, outputName, encode, *image, &report);
   return true;
 }
 

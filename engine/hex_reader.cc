@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "program_fit.h"
 #include "quarvell/convert.h"
 #include "record_checks.h"
 
@@ -98,23 +99,75 @@ void PlaceWord(ProgramImage& image, std::size_t word, int column) {
   image.bytes[at + 2] = static_cast<std::uint8_t>(HexByteAt(column));
 }
 
-// Places a data record's program words, three bytes each, high byte first.
-// Returns false when the record does not fit the image and was dropped.
-bool PlaceDataRecord(ProgramImage& image, std::size_t lineLength, std::int32_t address) {
+// The program word of the group at column, its filler left out.
+std::uint32_t WordAt(int column) {
+  return static_cast<std::uint32_t>(HexByteAt(column) & 0xFF) |
+         static_cast<std::uint32_t>(HexByteAt(column + 2) & 0xFF) << 8 |
+         static_cast<std::uint32_t>(HexByteAt(column + 4) & 0xFF) << 16;
+}
+
+// Where a data record's program words go.
+struct RecordWords {
+  std::int32_t start;  // image offset
+  std::int32_t groups;  // the words the line holds in full
+  bool fits;  // inside the image; a record that does not fit is dropped whole
+};
+
+RecordWords WordsOfRecord(std::size_t lineLength, std::int32_t address) {
   const std::int32_t count = HexByteAt(record::kCountColumn);
   const std::int32_t packedLength = std::max(count * 3 / 4, 0);
   const std::int32_t start = address / 4 * 3;
-  if (start < 0 || start + packedLength > ImageCapacity) return false;
-
   // A group is placed only while the line holds every column it reads.
   const std::int32_t groups = std::min(packedLength / 3, GroupsInLine(lineLength));
-  const auto word = static_cast<std::size_t>(start / 3);
-  for (int placed = 0, column = record::kDataColumn; placed < groups;
+  return {start, groups, start >= 0 && start + packedLength <= ImageCapacity};
+}
+
+// Places a data record's program words, three bytes each, high byte first.
+void PlaceDataRecord(ProgramImage& image, const RecordWords& words) {
+  const auto word = static_cast<std::size_t>(words.start / 3);
+  for (int placed = 0, column = record::kDataColumn; placed < words.groups;
        ++placed, column += record::kGroupColumns) {
     PlaceWord(image, word + static_cast<std::size_t>(placed), column);
   }
-  image.ImageLength = std::max(image.ImageLength, start + 3 * groups);
-  return true;
+  image.ImageLength = std::max(image.ImageLength, words.start + 3 * words.groups);
+}
+
+// The toolchain counts program memory in program addresses, two to a word,
+// where the hex file counts four bytes a word.
+std::uint64_t ProgramAddress(std::int32_t byteAddress, std::int32_t group) {
+  return (std::uint64_t{static_cast<std::uint32_t>(byteAddress)} +
+          std::uint64_t{record::kGroupBytes} * static_cast<std::uint64_t>(group)) /
+         2;
+}
+
+// What the reading follows besides the image: always what the image lacks,
+// and, with a report, every check.
+struct Tracking {
+  ConversionReport* report = nullptr;
+  std::int64_t dataRecordsPlaced = 0;
+  ProgramFit fit;
+  ImageWriters writers;
+};
+
+void ReadDataRecord(std::size_t lineLength, std::int32_t address, ProgramImage& image,
+                    Tracking& tracking) {
+  const RecordWords words = WordsOfRecord(lineLength, address);
+  ConversionReport* const report = tracking.report;
+  const std::int64_t line = report ? report->linesRead : 0;
+  if (words.fits) {
+    PlaceDataRecord(image, words);
+    ++tracking.dataRecordsPlaced;
+    if (words.groups > 0) {
+      tracking.fit.Placed(2 * static_cast<std::uint64_t>(words.start / 3 + words.groups - 1));
+      if (report) tracking.writers.Placed(line, words.start / 3, words.groups, *report);
+    }
+  } else {
+    for (std::int32_t group = 0, column = record::kDataColumn; group < words.groups;
+         ++group, column += record::kGroupColumns) {
+      tracking.fit.Dropped(line, ProgramAddress(address, group), WordAt(column));
+    }
+  }
+  if (report) CountDataRecord(words.fits, address, *report);
 }
 
 // Shorter lines, and lines without the record mark, are skipped.
@@ -123,8 +176,9 @@ bool IsRecordLine(std::size_t length) {
 }
 
 // Reads every line up to the end-of-file record or the end of the input into
-// image, counting into report when given.
-void ReadRecords(LineReader& reader, ProgramImage& image, ConversionReport* report) {
+// image, counting into the tracking's report when given.
+void ReadRecords(LineReader& reader, ProgramImage& image, Tracking& tracking) {
+  ConversionReport* const report = tracking.report;
   std::int32_t UpperAddress = 0;
   while (!reader.AtEnd()) {
     const LineRead line = reader.ReadLine(LineBuffer);
@@ -135,9 +189,7 @@ void ReadRecords(LineReader& reader, ProgramImage& image, ConversionReport* repo
     }
     const std::int32_t type = HexByteAt(record::kTypeColumn);
     if (type == record::kData) {
-      const std::int32_t address = RecordAddress(UpperAddress);
-      const bool placed = PlaceDataRecord(image, line.length, address);
-      if (report) CountDataRecord(placed, address, *report);
+      ReadDataRecord(line.length, RecordAddress(UpperAddress), image, tracking);
     } else if (type == record::kEndOfFile) {
       if (report) report->endOfFileRecord = true;
       break;
@@ -151,15 +203,23 @@ void ReadRecords(LineReader& reader, ProgramImage& image, ConversionReport* repo
 
 }  // namespace
 
-void ReadHex(ByteSource source, ProgramImage& image, ConversionReport* report) {
+ConversionOutcome ReadHex(ByteSource source, ProgramImage& image, ConversionReport* report) {
   if (report) *report = {};
   LineReader reader(std::move(source));
-  ReadRecords(reader, image, report);
-  if (report) FinishReport(image.ImageLength, *report);
+  Tracking tracking;
+  tracking.report = report;
+  ReadRecords(reader, image, tracking);
+  const ProgramFit::LeftOut leftOut = tracking.fit.Finish(image.used());
+  if (report) {
+    CountWordsLeftOut(leftOut.words, leftOut.first, leftOut.line, *report);
+    FinishReport(image.ImageLength, *report);
+  }
+  return {tracking.dataRecordsPlaced, leftOut.words, leftOut.first};
 }
 
-void ReadHexText(std::string_view text, ProgramImage& image, ConversionReport* report) {
-  ReadHex(
+ConversionOutcome ReadHexText(std::string_view text, ProgramImage& image,
+                              ConversionReport* report) {
+  return ReadHex(
       [&text](char* buffer, std::size_t size) {
         const std::size_t taken = std::min(size, text.size());
         std::memcpy(buffer, text.data(), taken);

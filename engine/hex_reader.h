@@ -23,6 +23,7 @@ inline constexpr int kGroupColumns = 2 * kGroupBytes;
 
 inline constexpr std::int32_t kData = 0;
 inline constexpr std::int32_t kEndOfFile = 1;
+inline constexpr std::int32_t kExtendedSegmentAddress = 2;
 inline constexpr std::int32_t kExtendedLinearAddress = 4;
 }  // namespace record
 
@@ -40,6 +41,6 @@ std::int32_t HexByteAt(int column);
 
 // Reads hex records from source as ConvertHexFile reads a file, into image,
 // and fills report when given. Cannot fail unless the source does.
-void ReadHex(ByteSource source, ProgramImage& image, ConversionReport* report);
+ConversionOutcome ReadHex(ByteSource source, ProgramImage& image, ConversionReport* report);
 
 }  // namespace quarvell

@@ -1,5 +1,6 @@
 #include "record_checks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -38,21 +39,18 @@ std::string Printable(char c) {
   return text;
 }
 
-void AddProblem(ConversionReport& report, std::int64_t line, std::string text) {
-  if (report.problems.size() < ConversionReport::kMaxProblems)
-    report.problems.push_back({line, std::move(text)});
-  ++report.problemCount;
-}
-
 // The first column in [first, last) that is not a hex digit, or last.
 std::size_t FirstNonHex(const char* line, std::size_t first, std::size_t last) {
   while (first < last && HexDigitValue(line[first]) >= 0) ++first;
   return first;
 }
 
-std::string NonHexText(const char* line, std::size_t column) {
-  return "non-hex character " + Printable(line[column]) + " at column " +
-         std::to_string(column + 1);
+void AddNonHexProblem(const char* line, std::size_t column, std::int64_t lineNumber,
+                      ConversionReport& report) {
+  ++report.recordsWithNonHex;
+  AddProblem(
+      report, lineNumber,
+      "non-hex character " + Printable(line[column]) + " at column " + std::to_string(column + 1));
 }
 
 void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumber,
@@ -71,7 +69,25 @@ void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumb
   }
 }
 
+std::string ProgramAddressText(std::uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%06X", address);
+  return text;
+}
+
 }  // namespace
+
+void AddProblem(ConversionReport& report, std::int64_t line, std::string text) {
+  ++report.problemCount;
+  // Problems found once the input is read belong before those of later lines.
+  auto& problems = report.problems;
+  const auto at =
+      std::upper_bound(problems.begin(), problems.end(), line,
+                       [](std::int64_t l, const auto& problem) { return l < problem.line; });
+  if (problems.size() == ConversionReport::kMaxProblems && at == problems.end()) return;
+  problems.insert(at, {line, std::move(text)});
+  if (problems.size() > ConversionReport::kMaxProblems) problems.pop_back();
+}
 
 void CheckRecordLine(const char* line, std::size_t length, bool cut, ConversionReport& report) {
   const std::int64_t lineNumber = ++report.linesRead;
@@ -87,13 +103,14 @@ void CheckRecordLine(const char* line, std::size_t length, bool cut, ConversionR
   }
   if (const std::size_t bad = FirstNonHex(line, record::kCountColumn, record::kDataColumn);
       bad < record::kDataColumn) {
-    AddProblem(report, lineNumber, NonHexText(line, bad));
+    AddNonHexProblem(line, bad, lineNumber, report);
     return;
   }
   const auto count = static_cast<std::size_t>(StrictByteAt(line, record::kCountColumn));
   const std::size_t recordLength = record::kMinLength + 2 * count;
   if (length < recordLength) {
     const std::size_t held = (length - record::kMinLength) / 2;
+    ++report.recordsCutShort;
     AddProblem(report, lineNumber,
                cut ? "record cut at 100 characters: its count says " + std::to_string(count) +
                          " data bytes"
@@ -103,7 +120,7 @@ void CheckRecordLine(const char* line, std::size_t length, bool cut, ConversionR
   }
   if (const std::size_t bad = FirstNonHex(line, record::kDataColumn, recordLength);
       bad < recordLength) {
-    AddProblem(report, lineNumber, NonHexText(line, bad));
+    AddNonHexProblem(line, bad, lineNumber, report);
     return;
   }
   unsigned sum = 0;
@@ -115,15 +132,46 @@ void CheckRecordLine(const char* line, std::size_t length, bool cut, ConversionR
     AddProblem(report, lineNumber,
                "checksum is " + Hex(stated, 2) + ", should be " + Hex((stated - sum) & 0xFF, 2));
   }
+  // A line break lost between two records leaves the second after the first.
+  if (length > recordLength || cut)
+    AddProblem(report, lineNumber,
+               "characters after the checksum, from column " + std::to_string(recordLength + 1));
   const int type = StrictByteAt(line, record::kTypeColumn);
+  const auto offset = static_cast<unsigned>(StrictByteAt(line, record::kAddressColumn) * 256 +
+                                            StrictByteAt(line, record::kAddressColumn + 2));
   if (type == record::kData && count % record::kGroupBytes != 0)
     AddProblem(report, lineNumber,
                "data record with " + std::to_string(count) + " data bytes, not a multiple of 4");
+  // Rounded down to its word, such a record writes bytes of two words into one.
+  if (type == record::kData && offset % record::kGroupBytes != 0)
+    AddProblem(report, lineNumber,
+               "data record at offset " + Hex(offset, 4) + ", not a multiple of 4");
   if (type == record::kData) CheckFillers(line, count, lineNumber, report);
+  // Its segment is not applied, so the data after it would land elsewhere.
+  if (type == record::kExtendedSegmentAddress)
+    AddProblem(report, lineNumber, "extended segment address record (type 02), not supported");
   if (type == record::kExtendedLinearAddress && count != 2)
     AddProblem(
         report, lineNumber,
         "extended linear address record with " + std::to_string(count) + " data bytes, not 2");
+}
+
+void ImageWriters::Placed(std::int64_t line, std::size_t first, std::int32_t words,
+                          ConversionReport& report) {
+  if (words <= 0) return;
+  if (writers_.empty()) writers_.assign(ImageCapacity / 3, 0);
+  const std::size_t end = first + static_cast<std::size_t>(words);
+  const auto again = std::find_if(writers_.begin() + static_cast<std::ptrdiff_t>(first),
+                                  writers_.begin() + static_cast<std::ptrdiff_t>(end),
+                                  [](std::int64_t writer) { return writer != 0; });
+  if (again != writers_.begin() + static_cast<std::ptrdiff_t>(end)) {
+    const auto word = static_cast<std::uint32_t>(again - writers_.begin());
+    AddProblem(report, line,
+               "data record overwrites program address " + ProgramAddressText(2 * word) +
+                   ", written at line " + std::to_string(*again));
+  }
+  std::fill(writers_.begin() + static_cast<std::ptrdiff_t>(first),
+            writers_.begin() + static_cast<std::ptrdiff_t>(end), line);
 }
 
 void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report) {
@@ -134,6 +182,17 @@ void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report
   ++report.dataRecordsDropped;
   if (report.firstDroppedAddresses.size() < ConversionReport::kMaxDroppedAddresses)
     report.firstDroppedAddresses.push_back(static_cast<std::uint32_t>(address));
+}
+
+void CountWordsLeftOut(std::int64_t words, std::uint32_t first, std::int64_t line,
+                       ConversionReport& report) {
+  report.programWordsLeftOut = words;
+  report.firstWordLeftOut = first;
+  if (words == 0) return;
+  AddProblem(report, line,
+             std::to_string(words) + (words == 1 ? " program word" : " program words") +
+                 " past the end of the image, the first at program address " +
+                 ProgramAddressText(first));
 }
 
 void FinishReport(std::int32_t imageLength, ConversionReport& report) {

@@ -30,11 +30,13 @@ void Require(bool condition) {
 // starts from the same contents.
 void ResetLineBuffer() { std::memset(quarvell::LineBuffer, 0, sizeof quarvell::LineBuffer); }
 
-// The used image bytes of reading input, from a reset line buffer.
-Bytes Read(std::string_view input, quarvell::ConversionReport* report = nullptr) {
+// The used image bytes of reading input, from a reset line buffer, and what
+// the reading tells of them in outcome.
+Bytes Read(std::string_view input, quarvell::ConversionOutcome& outcome,
+           quarvell::ConversionReport* report = nullptr) {
   ResetLineBuffer();
   const auto image = std::make_unique<quarvell::ProgramImage>();
-  quarvell::ReadHexText(input, *image, report);
+  outcome = quarvell::ReadHexText(input, *image, report);
   Require(image->ImageLength >= 0 && image->ImageLength <= quarvell::ImageCapacity);
   return {image->used().begin(), image->used().end()};
 }
@@ -77,8 +79,11 @@ Bytes ReadInPieces(std::string_view input, quarvell::ConversionReport& report) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  const Bytes plain = Read(input);
-  Require(Read(input) == plain);
+  quarvell::ConversionOutcome outcome;
+  const Bytes plain = Read(input, outcome);
+  quarvell::ConversionOutcome again;
+  Require(Read(input, again) == plain);
+  Require(again == outcome);
 
   Bytes encoded = plain;
   quarvell::EncodeImage(encoded);
@@ -86,8 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(encoded == plain);
 
   quarvell::ConversionReport report;
-  Require(Read(input, &report) == plain);
+  quarvell::ConversionOutcome reported;
+  Require(Read(input, reported, &report) == plain);
+  Require(reported == outcome);
   Require(report.imageLength == static_cast<std::int32_t>(plain.size()));
+  // The warnings' counts are the report's, and what they warn of a strict
+  // caller refuses.
+  Require(outcome.dataRecordsPlaced == report.dataRecordsPlaced);
+  Require(outcome.programWordsLeftOut == report.programWordsLeftOut);
+  Require(outcome.firstWordLeftOut == report.firstWordLeftOut);
+  // A line keeps 100 characters: 11 whole program words.
+  Require(outcome.programWordsLeftOut <= 11 * report.dataRecordsDropped);
+  Require(outcome.programWordsLeftOut == 0 || report.problemCount > 0);
   RequireConsistentCounts(report);
 
   quarvell::ConversionReport piecesReport;

@@ -116,7 +116,7 @@ TEST_F(CliProcessTest, VerboseGoesToStandardErrorWhenTheImageTakesStandardOutput
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(ReadBytes(dir / "piped.bin"), ReadBytes(dir / "plain.bin"));
   EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "standard input -> standard output");
-  EXPECT_NE(run.err.find("image length            6 bytes\n"), std::string::npos);
+  EXPECT_NE(run.err.find("image length            6 bytes, 2 program words\n"), std::string::npos);
 }
 
 TEST_F(CliProcessTest, StandardStreamsFailAsFilesDoUnderTheirNames) {
@@ -134,7 +134,8 @@ TEST_F(CliProcessTest, StandardStreamsFailAsFilesDoUnderTheirNames) {
        "quarvell-cli: convert: the INPUT is standard input: name the OUTPUT\n"
        "Try 'quarvell-cli --help'.\n"},
       {" convert - - <&-", 1, "quarvell-cli: standard input: Bad file descriptor.\n"},
-      {" convert - " + out + " </dev/null", 0, ""},
+      {" convert - " + out + " </dev/null", 0,
+       "quarvell-cli: standard input: warning: no data record placed in the image\n"},
       {" convert" + hex + " - >&-", 1, "quarvell-cli: standard output: Bad file descriptor.\n"},
       {" convert" + hex + " - >/dev/full", 1, "quarvell-cli: standard output: Disk full.\n"},
       {" convert" + hex + " - >>" + hex, 1, "quarvell-cli: standard output: I/O error 32.\n"},

@@ -253,6 +253,7 @@ TEST_F(CliTest, VerboseSummarisesTheInput) {
       ":08000000010203000405060AD9\r\n"  // filler 0x0A
       ":0400100001020300E6\r\n"
       ":04001000010203000\r\n"  // short: no checksum
+      ":04001000010G0300E6\r\n"  // 0G decodes as 0x10
       "junk\r\n"
       ":020000040002F8\r\n"
       ":040000000102030000\r\n"  // bad checksum, dropped
@@ -263,17 +264,24 @@ TEST_F(CliTest, VerboseSummarisesTheInput) {
   const Result result = Cli({"convert", "--verbose", in, out});
   EXPECT_EQ(result.code, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out, in + " -> " + out + "\n" +
-                            "lines read              9\n"
-                            "data records placed     3\n"
-                            "data records dropped    1 (outside the image, at program address "
-                            "0x010000 [byte 0x00020000])\n"
-                            "records of other types  1\n"
-                            "lines skipped           1\n"
-                            "checksum mismatches     1\n"
-                            "fillers that are not 0  1\n"
-                            "end-of-file record      yes\n"
-                            "image length            15 bytes\n");
+  EXPECT_EQ(result.out,
+            in + " -> " + out + "\n" +
+                "lines read              10\n"
+                "data records placed     4\n"
+                "data records dropped    1 (outside the image, at program address "
+                "0x010000 [byte 0x00020000])\n"
+                "program words left out  0\n"
+                "records of other types  1\n"
+                "lines skipped           1\n"
+                "records cut short       1\n"
+                "records with non-hex    1\n"
+                "checksum mismatches     1\n"
+                "fillers that are not 0  1\n"
+                "end-of-file record      yes\n"
+                "image length            15 bytes, 5 program words\n"
+                // As crc32(1) gives it for 00 00 00 0F 03 02 01 06 05 04, six
+                // bytes FF, 03 10 01.
+                "image file CRC-32       dcf2c66e (CRC-32/ISO-HDLC, header included)\n");
 }
 
 TEST_F(CliTest, VerboseHeaderSaysWhenTheImageIsEncoded) {
@@ -359,16 +367,110 @@ TEST_F(CliTest, StrictRefusesWhatNoToolchainWrites) {
   }
 }
 
+// Two program words past the image's last word, at program address 0xFF54,
+// while the program fills the block below them: the first two lines.
+const std::string kPastTheEnd = testing::ExtendedAddress(1) + Record(0xFC00, 0, {1, 2, 3, 0}) +
+                                Record(0xFEA8, 0, {1, 2, 3, 0, 4, 5, 6, 0});
+
+TEST_F(CliTest, ProgramPastTheEndOfTheImageIsWarnedOfOrRefused) {
+  const std::pair<std::string, std::string> cases[] = {
+      {kPastTheEnd,
+       "2 program words past the end of the image were left out, the first at program address "
+       "0x00FF54"},
+      {kPastTheEnd.substr(0, kPastTheEnd.rfind(':')) + Record(0xFEA8, 0, {1, 2, 3, 0}),
+       "1 program word past the end of the image was left out, the first at program address "
+       "0x00FF54"},
+  };
+  for (const auto& [hex, warning] : cases) {
+    WriteFile(in, hex + testing::kEndOfFile);
+    for (const char* option : {"--encode", "--verbose"}) {
+      const Result result = Cli({"convert", option, in});
+      EXPECT_EQ(result.code, 0);
+      EXPECT_EQ(result.err, "quarvell-cli: " + in + ": warning: " + warning + "\n");
+      EXPECT_EQ(testing::HeaderOf(dir / "fw.bin"), 0x7F00 * 3 + 3);
+    }
+  }
+  const Result verbose = Cli({"convert", "--verbose", in});
+  EXPECT_NE(verbose.out.find("\nprogram words left out  1 (past the end of the image, the first "
+                             "at program address 0x00FF54)\n"),
+            std::string::npos)
+      << verbose.out;
+  WriteFile(in, kPastTheEnd + testing::kEndOfFile);
+  WriteFile(dir / "fw.bin", "keep");
+  const Result result = Cli({"convert", "--strict", in});
+  EXPECT_EQ(result.code, 3);
+  EXPECT_EQ(result.err, in +
+                            ":3: 2 program words past the end of the image, the first at program "
+                            "address 0x00FF54\nquarvell-cli: " +
+                            in + ": refused by --strict, nothing written.\n");
+  EXPECT_EQ(ReadFile(dir / "fw.bin"), "keep");
+}
+
+TEST_F(CliTest, StrictNamesTheLineOfTheFirstWordLeftOut) {
+  // A bootloader at the top of flash, its lowest words written last, and
+  // the configuration words.
+  using testing::ExtendedAddress;
+  WriteFile(in, Record(0, 0, {1, 2, 3, 0}) + ExtendedAddress(5) + Record(0x3000, 0, {1, 2, 3, 0}) +
+                    Record(0x2FF8, 0, {1, 2, 3, 0}) + Record(0x57FC, 0, {1, 2, 3, 0}) + "junk\r\n" +
+                    testing::kEndOfFile);
+  const Result result = Cli({"convert", "--strict", in});
+  EXPECT_EQ(result.code, 3);
+  // Found once the input is read, among the problems in line order.
+  EXPECT_EQ(result.err,
+            in + ":4: 2 program words past the end of the image, the first at program address " +
+                "0x0297FC\n" + in + ":6: not a record: the line starts with 'j', not ':'\n" +
+                "quarvell-cli: " + in + ": refused by --strict, nothing written.\n");
+}
+
+TEST_F(CliTest, InputThatPlacesNoDataIsWarnedOf) {
+  for (const std::string& hex :
+       {std::string("root:x:0:0:root:/root:/bin/bash\n"), std::string(testing::kEndOfFile)}) {
+    WriteFile(in, hex);
+    const Result result = Cli({"convert", in});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "quarvell-cli: " + in + ": warning: no data record placed in the image\n");
+    EXPECT_EQ(ReadBytes(dir / "fw.bin"), std::vector<std::uint8_t>(4, 0));
+  }
+}
+
+TEST_F(CliTest, StrictRefusesRecordsThatLandWrongOrLoseData) {
+  const std::string word0 = ":0400000000010200F9";
+  const std::pair<std::string, std::string> cases[] = {
+      {word0 + ":0400040003040500EC\r\n", ":1: characters after the checksum, from column 20"},
+      {word0 + "junk\r\n", ":1: characters after the checksum, from column 20"},
+      {word0 + "\r\n:0400020003040500EE\r\n",
+       ":2: data record at offset 0x0002, not a multiple of 4\n" + in +
+           ":2: data record overwrites program address 0x000000, written at line 1"},
+      {word0 + "\r\n" + word0 + "\r\n",
+       ":2: data record overwrites program address 0x000000, written at line 1"},
+      {":020000021000EC\r\n" + word0 + "\r\n",
+       ":1: extended segment address record (type 02), not supported"},
+  };
+  for (const auto& [hex, problems] : cases) {
+    WriteFile(in, hex + testing::kEndOfFile);
+    WriteFile(dir / "fw.bin", "keep");
+    const Result result = Cli({"convert", "--strict", in});
+    EXPECT_EQ(result.code, 3);
+    EXPECT_EQ(result.err, in + problems + "\nquarvell-cli: " + in +
+                              ": refused by --strict, nothing written.\n");
+    EXPECT_EQ(ReadFile(dir / "fw.bin"), "keep");
+  }
+}
+
 TEST_F(CliTest, StrictShowsTheFirst50ProblemsAndCountsTheRest) {
+  // Type-03 records, which write no image words that a later one could
+  // write again; with no data record, the end adds a problem of its own.
   std::string hex;
-  for (int i = 0; i < 60; ++i) hex += ":0400000001020300F5\r\n";
+  for (int i = 0; i < 60; ++i) hex += ":0400000301020300F5\r\n";
   WriteFile(in, hex + testing::kEndOfFile);
   std::string problems;
   for (int line = 1; line <= 50; ++line)
-    problems += in + ":" + std::to_string(line) + ": checksum is 0xF5, should be 0xF6\n";
+    problems += in + ":" + std::to_string(line) + ": checksum is 0xF5, should be 0xF3\n";
   const Result result = Cli({"convert", "--strict", in});
   EXPECT_EQ(result.code, 3);
-  EXPECT_EQ(result.err, problems + in + ": 10 more problems\nquarvell-cli: " + in +
+  EXPECT_EQ(result.err, problems + in + ": 11 more problems\nquarvell-cli: " + in +
                             ": refused by --strict, nothing written.\n");
 }
 

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "crc32.h"
 #include "quarvell/convert.h"
 #include "test_files.h"
 
@@ -81,6 +82,29 @@ TEST_F(DecodeImageFileTest, RefusesAFileThatDoesNotMatchItsHeader) {
       EXPECT_EQ(error.what(), text);
     }
     EXPECT_EQ(ReadFile(dir / "out.bin"), "keep");
+  }
+}
+
+TEST(Crc32, GivesTheCheckValueOfCrc32IsoHdlcAndContinuesFromAnEarlierCrc) {
+  const std::string check = "123456789";
+  const Bytes bytes(check.begin(), check.end());
+  EXPECT_EQ(Crc32(bytes), 0xCBF43926U);
+  EXPECT_EQ(Crc32(std::span(bytes).subspan(4), Crc32(std::span(bytes).first(4))), 0xCBF43926U);
+  EXPECT_EQ(Crc32({}), 0U);
+}
+
+TEST(Crc32, OfTheImageFileAsWrittenHeaderIncluded) {
+  // What crc32(1) and zlib give for the two files of 00 00 00 06 03 02 01 06
+  // 05 04, plain and encoded.
+  const TempDir dir;
+  WriteFile(dir / "in.hex", Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) + testing::kEndOfFile);
+  for (const auto& [encode, crc] : {std::pair{false, 0xBA255709U}, std::pair{true, 0x63DD4629U}}) {
+    ConversionReport report;
+    ConvertHexFile(dir / "in.hex", dir / "out.bin", encode, &report);
+    EXPECT_EQ(report.imageFileCrc32, crc) << encode;
+    report = {};
+    ASSERT_TRUE(ConvertHexFileStrictly(dir / "in.hex", dir / "out.bin", encode, report));
+    EXPECT_EQ(report.imageFileCrc32, crc) << encode;
   }
 }
 

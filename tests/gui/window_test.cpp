@@ -89,12 +89,12 @@ class WindowTest : public testing::Test {
     return QDir::toNativeSeparators(folder_.filePath(name));
   }
 
-  QString WriteHexFile(const QString& name) const {
+  QString WriteHexFile(const QString& name, const char* contents = kHexFile) const {
     QString path = PathOf(name);
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kHexFile);
+    file.write(contents);
     return path;
   }
 
@@ -221,6 +221,42 @@ TEST_P(ConversionTest, WritesTheImageAndShowsTheBanner) {
 
 INSTANTIATE_TEST_SUITE_P(EncodeOutput, ConversionTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Encoded" : "Plain"; });
+
+// A word at program address 0xFE00 in the image's last block, and two past
+// its end at 0xFF54 and 0xFF56.
+constexpr char kProgramPastTheEnd[] =
+    ":020000040001F9\r\n:04FC00005634120064\r\n:08FEA80056341200563412001A\r\n"
+    ":00000001FF\r\n";
+
+TEST_F(WindowTest, ProgramPastTheEndOfTheImageIsWrittenAndWarnedOfAfterTheBanner) {
+  MessageBoxSeen warning;
+  bool bannerWithTheBox = false;
+  ClickConvert(form_, {Choose(WriteHexFile("big.hex", kProgramPastTheEnd)),
+                       Choose(PathOf("big.bin")), [&](QWidget* box) {
+                         bannerWithTheBox = form_.lblComplete->isVisible();
+                         PressOk (&warning)(box);
+                       }});
+  ExpectBox(warning, "Warning",
+            "The program does not fit in the image: 2 program words were left out, the first "
+            "at program address 0x00FF54.",
+            QMessageBox::Warning);
+  EXPECT_EQ(warning.owner, &form_);
+  EXPECT_TRUE(bannerWithTheBox);
+  const QByteArray image = Contents(PathOf("big.bin"));
+  EXPECT_EQ(image.size(), 4 + 0x7F00 * 3 + 3);
+  EXPECT_EQ(image.right(3), QByteArray::fromHex("123456"));
+}
+
+TEST_F(WindowTest, InputWithoutDataIsWrittenAndWarnedOf) {
+  MessageBoxSeen warning;
+  ClickConvert(form_, {Choose(WriteHexFile("empty.hex", ":00000001FF\r\n")),
+                       Choose(PathOf("empty.bin")), PressOk(&warning)});
+  ExpectBox(warning, "Warning", "The input holds no data for the image: the image is empty.",
+            QMessageBox::Warning);
+  EXPECT_EQ(warning.owner, &form_);
+  EXPECT_EQ(Contents(PathOf("empty.bin")), QByteArray(4, '\0'));
+  EXPECT_TRUE(form_.lblComplete->isVisible());
+}
 
 // When the banner shows and hides, taken as the program shows and hides it.
 class BannerTimes : public QObject {

@@ -363,7 +363,8 @@ TEST_F(InputTest, ErrorBoxIsOwnedByTheWindowWhenTheProgramIsNotInFront) {
 TEST_F(InputTest, DialogsLeaveTheCurrentFolderAsItWas) {
   const std::filesystem::path work = folder_.path() / L"work";
   std::filesystem::create_directories(work);
-  quarvell::testing::WriteFile(work / L"fw.hex", ":00000001FF\r\n");
+  // A data record, so that no warning follows the conversion.
+  quarvell::testing::WriteFile(work / L"fw.hex", ":0400000001020300F6\r\n:00000001FF\r\n");
   {
     const SystemUser user(
         {Choose((work / L"fw.hex").wstring()), Choose((work / L"fw.bin").wstring())});

@@ -152,10 +152,10 @@ class WindowTest : public testing::Test {
     return (folder_.path() / name).make_preferred().wstring();
   }
 
-  std::wstring WriteHexFile(const std::wstring& name) const {
+  std::wstring WriteHexFile(const std::wstring& name, const char* contents = kHexFile) const {
     const std::filesystem::path path = folder_.path() / name;
     std::filesystem::create_directories(path.parent_path());
-    WriteFile(path, kHexFile);
+    WriteFile(path, contents);
     return PathOf(name);
   }
 
@@ -293,6 +293,43 @@ TEST_P(ConversionTest, WritesTheImageAndShowsTheBanner) {
 
 INSTANTIATE_TEST_SUITE_P(EncodeOutput, ConversionTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Encoded" : "Plain"; });
+
+// A word at program address 0xFE00 in the image's last block, and two past
+// its end at 0xFF54 and 0xFF56.
+constexpr char kProgramPastTheEnd[] =
+    ":020000040001F9\r\n:04FC00005634120064\r\n:08FEA80056341200563412001A\r\n"
+    ":00000001FF\r\n";
+
+TEST_F(WindowTest, ProgramPastTheEndOfTheImageIsWrittenAndWarnedOfAfterTheBanner) {
+  MessageBoxSeen warning;
+  bool bannerWithTheBox = false;
+  ClickConvert(form_, {Choose(WriteHexFile(L"big.hex", kProgramPastTheEnd)),
+                       Choose(PathOf(L"big.bin")), [&](HWND box) {
+                         bannerWithTheBox = IsWindowVisible(form_.lblComplete) != FALSE;
+                         return PressOk(&warning)(box);
+                       }});
+  ExpectBox(warning, L"Warning",
+            L"The program does not fit in the image: 2 program words were left out, the first "
+            L"at program address 0x00FF54.",
+            LoadIconW(nullptr, IDI_WARNING));
+  EXPECT_EQ(warning.owner, form_.Handle());
+  EXPECT_TRUE(bannerWithTheBox);
+  const std::vector<std::uint8_t> image = ReadBytes(PathOf(L"big.bin"));
+  ASSERT_EQ(image.size(), 4 + 0x7F00 * 3 + 3);
+  EXPECT_EQ(std::vector<std::uint8_t>(image.end() - 3, image.end()),
+            (std::vector<std::uint8_t>{0x12, 0x34, 0x56}));
+}
+
+TEST_F(WindowTest, InputWithoutDataIsWrittenAndWarnedOf) {
+  MessageBoxSeen warning;
+  ClickConvert(form_, {Choose(WriteHexFile(L"empty.hex", ":00000001FF\r\n")),
+                       Choose(PathOf(L"empty.bin")), PressOk(&warning)});
+  ExpectBox(warning, L"Warning", L"The input holds no data for the image: the image is empty.",
+            LoadIconW(nullptr, IDI_WARNING));
+  EXPECT_EQ(warning.owner, form_.Handle());
+  EXPECT_EQ(ReadBytes(PathOf(L"empty.bin")), std::vector<std::uint8_t>(4, 0));
+  EXPECT_TRUE(IsWindowVisible(form_.lblComplete));
+}
 
 // When the banner shows and hides, taken on the window's thread as the
 // program shows and hides it.

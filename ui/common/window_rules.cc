@@ -1,6 +1,7 @@
 #include "window_rules.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 namespace quarvell::window {
@@ -31,6 +32,22 @@ std::u16string FileToConvert(std::span<const std::u16string> names, IsFolder isF
 std::string ErrorBoxText(const std::exception& error) {
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "Out of memory.";
   return std::string(error.what()) + '.';
+}
+
+std::vector<std::u16string> ConversionWarnings(const ConversionOutcome& outcome) {
+  std::vector<std::u16string> warnings;
+  if (const std::int64_t words = outcome.programWordsLeftOut; words > 0) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The program does not fit in the image: %lld program %s left out, the first at "
+                  "program address 0x%06X.",
+                  static_cast<long long>(words), words == 1 ? "word was" : "words were",
+                  static_cast<unsigned>(outcome.firstWordLeftOut));
+    warnings.emplace_back(text, text + std::char_traits<char>::length(text));
+  }
+  if (outcome.dataRecordsPlaced == 0)
+    warnings.emplace_back(u"The input holds no data for the image: the image is empty.");
+  return warnings;
 }
 
 }  // namespace quarvell::window

@@ -4,6 +4,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "quarvell/report.h"
 
 // Rules of the window that are the same whatever draws it. Names are UTF-16,
 // as both fronts hold them.
@@ -35,5 +38,9 @@ std::u16string FileToConvert(std::span<const std::u16string> names, IsFolder isF
 // full stop, and "Out of memory." for std::bad_alloc, whose own text names
 // only its type.
 std::string ErrorBoxText(const std::exception& error);
+
+// The warnings that a finished conversion shows after writing the image, one
+// box each: program words that the image leaves out, and an empty image.
+std::vector<std::u16string> ConversionWarnings(const ConversionOutcome& outcome);
 
 }  // namespace quarvell::window

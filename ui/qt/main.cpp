@@ -158,10 +158,13 @@ void TForm1::ConvertConfirmedInput() {
                          QStringLiteral("Must select output file"));
     return;
   }
-  quarvell::ConvertHexFile(inputFile_, QFileInfo(SaveDialog1.FileName()).filesystemFilePath(),
-                           cbEncodeOutput->isChecked());
+  const quarvell::ConversionOutcome outcome =
+      quarvell::ConvertHexFile(inputFile_, QFileInfo(SaveDialog1.FileName()).filesystemFilePath(),
+                               cbEncodeOutput->isChecked());
   lblComplete->show();
   Timer1.SetEnabled(true);
+  for (const std::u16string& warning : quarvell::window::ConversionWarnings(outcome))
+    QMessageBox::warning(this, QStringLiteral("Warning"), QString::fromStdU16String(warning));
 }
 
 void TForm1::Timer1Timer() {

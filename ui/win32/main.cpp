@@ -321,10 +321,13 @@ void TForm1::ConvertConfirmedInput() {
     MessageBoxW(handle_, L"Must select output file", L"Warning", MB_OK | MB_ICONWARNING);
     return;
   }
-  quarvell::ConvertHexFile(OpenDialog1.FileName(), SaveDialog1.FileName(),
-                           SendMessageW(cbEncodeOutput, BM_GETCHECK, 0, 0) == BST_CHECKED);
+  const quarvell::ConversionOutcome outcome =
+      quarvell::ConvertHexFile(OpenDialog1.FileName(), SaveDialog1.FileName(),
+                               SendMessageW(cbEncodeOutput, BM_GETCHECK, 0, 0) == BST_CHECKED);
   ShowWindow(lblComplete, SW_SHOWNA);
   Timer1.SetEnabled(true);
+  for (const std::u16string& warning : quarvell::window::ConversionWarnings(outcome))
+    MessageBoxW(handle_, ToWide(warning).c_str(), L"Warning", MB_OK | MB_ICONWARNING);
 }
 
 void TForm1::Timer1Timer() {

@@ -12,9 +12,10 @@ namespace quarvell {
 // Converts the hex file input into the image file output, encoded when
 // encode is set; either may be the standard stream. The whole input is read before the output is
 // created. Raises IoError on any file failure, after closing the files and
-// cleaning up the output as OutputFile does. Fills report when given.
-void ConvertHexFile(const FileName& input, const FileName& output, bool encode,
-                    ConversionReport* report = nullptr);
+// cleaning up the output as OutputFile does. Fills report when given, and
+// returns whether the image holds the program.
+ConversionOutcome ConvertHexFile(const FileName& input, const FileName& output, bool encode,
+                                 ConversionReport* report = nullptr);
 
 // Converts as ConvertHexFile does, in the same single read, unless report
 // then holds problems: returns false, and the output is never opened.
@@ -23,6 +24,7 @@ bool ConvertHexFileStrictly(const FileName& input, const FileName& output, bool 
 
 // Reads hex text held in memory as ConvertHexFile reads a file, into image
 // (normally a fresh one), and fills report when given. Cannot fail.
-void ReadHexText(std::string_view text, ProgramImage& image, ConversionReport* report = nullptr);
+ConversionOutcome ReadHexText(std::string_view text, ProgramImage& image,
+                              ConversionReport* report = nullptr);
 
 }  // namespace quarvell

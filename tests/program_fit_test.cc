@@ -1,0 +1,127 @@
+// Which program words a conversion reports as left out of the image: the
+// words that devices need and the image cannot hold, apart from the
+// configuration words, EEPROM data and erased flash that every real build
+// leaves outside it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "quarvell/convert.h"
+#include "quarvell/image.h"
+#include "quarvell/report.h"
+#include "test_files.h"
+
+namespace quarvell {
+namespace {
+
+using testing::ExtendedAddress;
+using testing::kEndOfFile;
+using testing::Record;
+
+constexpr std::uint32_t kProgram = 0x123456;
+constexpr std::uint32_t kErased = 0xFFFFFF;
+// The program address of the image's last whole word.
+constexpr std::uint32_t kLastWord = 2 * (ImageCapacity / 3 - 1);
+
+// Records of up to wordsPerRecord program words, each holding value, for
+// count words from the program address first on: byte addresses twice as
+// large, with a type-04 record wherever the upper 16 bits change.
+std::string Words(std::uint32_t first, std::uint32_t count, std::uint32_t value = kProgram,
+                  std::uint32_t wordsPerRecord = 4) {
+  std::string hex;
+  std::uint32_t upper = 0x10000;  // none yet
+  for (std::uint32_t word = 0; word < count; word += wordsPerRecord) {
+    const std::uint32_t byteAddress = 2 * (first + 2 * word);
+    if (byteAddress >> 16 != upper) {
+      upper = byteAddress >> 16;
+      hex += ExtendedAddress(upper);
+    }
+    std::vector<std::uint8_t> data;
+    for (std::uint32_t k = word; k < std::min(count, word + wordsPerRecord); ++k) {
+      data.insert(data.end(),
+                  {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                   static_cast<std::uint8_t>(value >> 16), 0});
+    }
+    hex += Record(byteAddress & 0xFFFF, 0, data);
+  }
+  return hex;
+}
+
+ConversionOutcome OutcomeOf(const std::string& hex, ConversionReport* report = nullptr) {
+  const auto image = std::make_unique<ProgramImage>();
+  return ReadHexText(hex + kEndOfFile, *image, report);
+}
+
+struct FitCase {
+  const char* name;
+  std::string hex;
+  std::int64_t wordsLeftOut;
+  std::uint32_t firstLeftOut;  // program address; 0 when none
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgramFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(ProgramFit, CountsTheWordsLeftOutThatHoldProgram) {
+  const ConversionOutcome outcome = OutcomeOf(GetParam().hex);
+  EXPECT_EQ(outcome.programWordsLeftOut, GetParam().wordsLeftOut);
+  EXPECT_EQ(outcome.firstWordLeftOut, GetParam().firstLeftOut);
+  // A report counts the same, and a strict caller refuses them.
+  ConversionReport report;
+  EXPECT_EQ(OutcomeOf(GetParam().hex, &report), outcome);
+  EXPECT_EQ(report.programWordsLeftOut, outcome.programWordsLeftOut);
+  EXPECT_EQ(report.firstWordLeftOut, outcome.firstWordLeftOut);
+  EXPECT_EQ(report.problemCount, outcome.programWordsLeftOut > 0 ? 1 : 0);
+}
+
+// A program that fills the image's last block of 0x100 program addresses.
+const std::string kToTheLastWord = Words(0xFE00, (kLastWord + 2 - 0xFE00) / 2);
+const std::string kSmallProgram = Words(0x0000, 64);
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ProgramFit,
+    ::testing::Values(
+        FitCase{"ProgramRunsExactlyToTheLastWord", kToTheLastWord, 0, 0},
+        FitCase{"OneRecordPastTheLastWord", kToTheLastWord + Words(kLastWord + 2, 1), 1,
+                kLastWord + 2},
+        // Dropped whole, with the two words that would have fitted.
+        FitCase{"RecordStraddlingTheEnd",
+                Words(0xFE00, (kLastWord - 2 - 0xFE00) / 2) + Words(kLastWord - 2, 4), 4,
+                kLastWord - 2},
+        FitCase{"ScatteredWordsBelowTheTopBlock",
+                kSmallProgram + Words(0x12000, 1) + Words(0x13F00, 2) + Words(0x157FC, 2), 3,
+                0x12000},
+        // No record straddles the end; the overflow stays in the image's last
+        // block, which the program fills up to the end.
+        FitCase{"Dspic30fProgramOverflowingByLessThanABlock",
+                kToTheLastWord + Words(kLastWord + 2, 23) + Words(0xF80000, 7, 0x00C703), 23,
+                kLastWord + 2},
+        FitCase{"ConfigurationWordsAt0xF80000", kSmallProgram + Words(0xF80000, 8, 0x00C703), 0, 0},
+        FitCase{"Dspic30fEepromAt0x7FF000",
+                kSmallProgram + Words(0x7FF000, 32, 0x001234) + Words(0x7FFFFE, 1, 0x00ABCD), 0, 0},
+        FitCase{"Pic24fConfigurationWordsAtTheTopOfFlash",
+                kSmallProgram + Words(0x157FC, 2, 0x007BBD), 0, 0},
+        FitCase{"FullFlashExportLeavingOutOnlyErasedFlash",
+                Words(0x0000, 0x1000) + Words(0x2000, (0x10FF8 - 0x2000) / 2, kErased) +
+                    Words(0x10FF8, 4, 0x00239E),
+                0, 0},
+        FitCase{"ThirtySixConfigurationWordsInTheTopBlock",
+                kSmallProgram + Words(0x2AC00 - 2 * 36, 36, 0x00FF7F), 0, 0},
+        FitCase{"ErasedWordsAreNotCounted",
+                kSmallProgram + Words(0x12000, 8, kErased) + Words(0x12010, 2) + Words(0x157FC, 2),
+                2, 0x12010},
+        // The top block counts when the block below it holds program: a PIC24F
+        // program that runs up to its configuration words.
+        FitCase{"ProgramRunningUpToItsConfigurationWords",
+                kSmallProgram + Words(0x15600, 254) + Words(0x157FC, 2, 0x007BBD), 256, 0x15600},
+        // The lowest address comes first, wherever its record is.
+        FitCase{"BootloaderAtTheTopOfFlashWrittenOutOfOrder",
+                kSmallProgram + Words(0x29800, 8) + Words(0x297FC, 2) + Words(0x2ABFC, 2), 10,
+                0x297FC}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quarvell
