@@ -339,7 +339,7 @@ int RunCli(const std::vector<std::filesystem::path>& args, std::ostream& out, st
 }
 
 std::string StandardOutputFailure() {
-  const IoError error = LastSystemError("standard output");
+  const IoError error = LastSystemError(kStandardOutputName);
   return std::string(kProgram) + ": " + ShownName(error.path()) + ": " + error.what() + ".\n";
 }
 

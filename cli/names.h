@@ -16,7 +16,8 @@ std::string ShownName(const std::filesystem::path& path);
 // Whether path names something among the system's devices rather than a
 // file beside which an output could go: on POSIX anything under /dev or
 // /proc (such as /dev/stdin, which leads to whatever standard input is), on
-// Windows the device namespace (\\.\pipe\..., \\.\COM1).
+// Windows the device namespace (\\.\pipe\..., \\.\COM1) and the reserved
+// names (NUL, CON, COM1...).
 bool IsDeviceName(const std::filesystem::path& path);
 
 }  // namespace quarvell

@@ -34,12 +34,20 @@ TEST(CliShownName, ReplacesEachUnpairedSurrogate) {
     EXPECT_EQ(ShownName(fs::path(name)), shown) << ::testing::PrintToString(shown);
 }
 
-TEST_F(CliTest, AnInputInTheDeviceNamespaceNeedsAnOutput) {
-  const Result result = Cli({"convert", L"\\\\.\\pipe\\fw.hex"});
-  EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.err,
-            "quarvell-cli: convert: \\\\.\\pipe\\fw.hex is not a regular file: name the OUTPUT\n"
-            "Try 'quarvell-cli --help'.\n");
+TEST_F(CliTest, AnInputThatIsADeviceNeedsAnOutput) {
+  for (const char* device : {R"(\\.\pipe\fw.hex)", "//./COM1", "NUL", "nul", "folder\\Con", "COM9",
+                             "lpt1", "CONIN$", "nul.hex", "Aux.x.y"}) {
+    const Result result = Cli({"convert", device});
+    EXPECT_EQ(result.code, 2) << device;
+    EXPECT_EQ(result.err, "quarvell-cli: convert: " + std::string(device) +
+                              " is not a regular file: name the OUTPUT\n"
+                              "Try 'quarvell-cli --help'.\n");
+  }
+  // Names that only look like them are files.
+  for (const char* file : {"COM10", "console", "LPT0", "nully.hex"}) {
+    EXPECT_EQ(Cli({"convert", dir.path() / file}).err,
+              "quarvell-cli: " + (dir.path() / file).string() + ": File not found.\n");
+  }
 }
 
 }  // namespace
