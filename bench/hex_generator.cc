@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hex_record.h"
+#include "quarvell/image.h"
 
 namespace quarvell::bench {
 namespace {
@@ -17,6 +18,9 @@ constexpr std::uint8_t kDataRecord = 0x00;
 constexpr std::uint8_t kExtendedLinearAddressRecord = 0x04;
 constexpr std::uint32_t kUpperSpan = 0x10000;
 constexpr std::uint32_t kProgramUppers = 2;  // 0x0000 and 0x0001: what the image holds
+// The byte address after the image's last word: a build for the device ends
+// its program there.
+constexpr std::uint32_t kImageEnd = 4 * (ImageCapacity / 3);
 constexpr std::uint16_t kConfigurationUpper = 0x01F0;
 constexpr std::size_t kRecordBytes = 16;
 constexpr std::size_t kFlushSize = std::size_t{1} << 16;  // keeps this process small
@@ -103,23 +107,24 @@ class ProgramWords {
   std::array<std::uint8_t, kRecordBytes> buffer_{};
 };
 
-// One pass over the program memory of one upper address, in sections that
-// each end with a short record and a repeated type-04 record, the way the
-// linker lays out its output sections. Stops early once the file is large
-// enough; returns whether it did.
+// One pass over the program memory of one upper address that the image
+// holds, in sections that each end with a short record and a repeated
+// type-04 record, the way the linker lays out its output sections. Stops
+// early once the file is large enough; returns whether it did.
 bool WriteProgramSpan(HexWriter& out, ProgramWords& words, std::uint16_t upper,
                       std::uint32_t firstAddress, std::uintmax_t minimumSize) {
   out.ExtendedLinearAddress(upper);
+  const std::uint32_t end = std::min(kUpperSpan, kImageEnd - upper * kUpperSpan);
   std::uint32_t address = firstAddress;
-  while (address < kUpperSpan) {
-    for (std::uint32_t left = words.SectionLength(); left > 0 && address < kUpperSpan; --left) {
-      const std::size_t bytes = std::min<std::size_t>(kRecordBytes, kUpperSpan - address);
+  while (address < end) {
+    for (std::uint32_t left = words.SectionLength(); left > 0 && address < end; --left) {
+      const std::size_t bytes = std::min<std::size_t>(kRecordBytes, end - address);
       out.Record(kDataRecord, static_cast<std::uint16_t>(address), words.Next(bytes));
       address += static_cast<std::uint32_t>(bytes);
       if (out.size() >= minimumSize) return true;
     }
-    if (address >= kUpperSpan) break;
-    const std::size_t bytes = std::min<std::size_t>(words.ShortRecordBytes(), kUpperSpan - address);
+    if (address >= end) break;
+    const std::size_t bytes = std::min<std::size_t>(words.ShortRecordBytes(), end - address);
     out.Record(kDataRecord, static_cast<std::uint16_t>(address), words.Next(bytes));
     address += static_cast<std::uint32_t>(bytes);
     out.ExtendedLinearAddress(upper);

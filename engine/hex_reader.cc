@@ -123,7 +123,9 @@ RecordWords WordsOfRecord(std::size_t lineLength, std::int32_t address) {
 }
 
 // Places a data record's program words, three bytes each, high byte first.
-void PlaceDataRecord(ProgramImage& image, const RecordWords& words) {
+// By value: the image's byte stores may alias anything held in memory, and
+// a copy stays in registers.
+void PlaceDataRecord(ProgramImage& image, RecordWords words) {
   const auto word = static_cast<std::size_t>(words.start / 3);
   for (int placed = 0, column = record::kDataColumn; placed < words.groups;
        ++placed, column += record::kGroupColumns) {
@@ -157,10 +159,7 @@ void ReadDataRecord(std::size_t lineLength, std::int32_t address, ProgramImage& 
   if (words.fits) {
     PlaceDataRecord(image, words);
     ++tracking.dataRecordsPlaced;
-    if (words.groups > 0) {
-      tracking.fit.Placed(2 * static_cast<std::uint64_t>(words.start / 3 + words.groups - 1));
-      if (report) tracking.writers.Placed(line, words.start / 3, words.groups, *report);
-    }
+    if (report) tracking.writers.Placed(line, words.start / 3, words.groups, *report);
   } else {
     for (std::int32_t group = 0, column = record::kDataColumn; group < words.groups;
          ++group, column += record::kGroupColumns) {

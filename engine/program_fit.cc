@@ -15,10 +15,6 @@ constexpr std::uint64_t kImageBytesPerBlock = 3 * ((std::uint64_t{1} << kBlockSh
 
 }  // namespace
 
-void ProgramFit::Placed(std::uint64_t lastProgramAddress) {
-  top_ = std::max(top_, lastProgramAddress);
-}
-
 void ProgramFit::Dropped(std::int64_t line, std::uint64_t programAddress, std::uint32_t value) {
   if (programAddress >= kProgramMemoryEnd) return;
   top_ = std::max(top_, programAddress);
@@ -47,7 +43,9 @@ ProgramFit::LeftOut ProgramFit::Finish(std::span<const std::uint8_t> image) cons
   // The configuration words at the top of the flash a build uses stand in
   // its last block: what lies below that block is program, and so is what
   // lies in it when the program runs on up to it.
-  const std::uint64_t top = top_ >> kBlockShift;
+  // The image's last word stands for the placed records' highest.
+  const std::uint64_t lastInImage = image.size() >= 3 ? 2 * (image.size() / 3 - 1) : 0;
+  const std::uint64_t top = std::max(top_, lastInImage) >> kBlockShift;
   const bool programBelowTop = top > 0 && HoldsData(top - 1, image);
   const std::int64_t words = dataWords_ - (programBelowTop ? 0 : dataWordsByBlock_[top]);
   if (words == 0) return {};

@@ -13,8 +13,6 @@ namespace quarvell {
 // and erased flash that every build leaves out. One per reading.
 class ProgramFit {
  public:
-  // A placed record's last program word.
-  void Placed(std::uint64_t lastProgramAddress);
   // One program word, holding value, of a dropped record at line (0 when not
   // counted).
   void Dropped(std::int64_t line, std::uint64_t programAddress, std::uint32_t value);
@@ -31,7 +29,7 @@ class ProgramFit {
  private:
   bool HoldsData(std::uint64_t block, std::span<const std::uint8_t> image) const;
 
-  std::uint64_t top_ = 0;  // the highest program-memory address of a word seen
+  std::uint64_t top_ = 0;  // the highest program-memory address of a dropped word
   std::vector<std::int64_t> dataWordsByBlock_;  // dropped, not erased; by block of 0x100 addresses
   std::int64_t dataWords_ = 0;
   std::uint64_t first_ = 0;  // the lowest address of those words
