@@ -336,7 +336,23 @@ TEST_F(CliTest, StrictRefusesEachProblemBeforeWriting) {
   EXPECT_EQ(ReadFile(dir / "fw.bin"), "keep");
 }
 
-TEST_F(CliTest, StrictRefusesWhatNoToolchainWrites) {
+class StrictRefusalTest : public CliTest {
+ protected:
+  // --strict refuses HEX, printing the input's name and PROBLEMS, and keeps
+  // the earlier image.
+  void ExpectRefused(const std::string& hex, const std::string& problems) {
+    SCOPED_TRACE(hex);
+    WriteFile(in, hex);
+    WriteFile(dir / "fw.bin", "keep");
+    const Result result = Cli({"convert", "--strict", in});
+    EXPECT_EQ(result.code, 3);
+    EXPECT_EQ(result.err, in + problems + "\nquarvell-cli: " + in +
+                              ": refused by --strict, nothing written.\n");
+    EXPECT_EQ(ReadFile(dir / "fw.bin"), "keep");
+  }
+};
+
+TEST_F(StrictRefusalTest, WhatNoToolchainWrites) {
   const std::pair<std::string, std::string> cases[] = {
       {testing::kEndOfFile, ":1: no data record placed in the image"},
       {" " + Record(0, 0, {1, 2, 3, 0}) + testing::kEndOfFile,
@@ -356,15 +372,7 @@ TEST_F(CliTest, StrictRefusesWhatNoToolchainWrites) {
            testing::kEndOfFile,
        ":1: not a record: the line starts with 0xEF, not ':'"},
   };
-  for (const auto& [hex, problems] : cases) {
-    WriteFile(in, hex);
-    WriteFile(dir / "fw.bin", "keep");
-    const Result result = Cli({"convert", "--strict", in});
-    EXPECT_EQ(result.code, 3);
-    EXPECT_EQ(result.err, in + problems + "\nquarvell-cli: " + in +
-                              ": refused by --strict, nothing written.\n");
-    EXPECT_EQ(ReadFile(dir / "fw.bin"), "keep");
-  }
+  for (const auto& [hex, problems] : cases) ExpectRefused(hex, problems);
 }
 
 // Two program words past the image's last word, at program address 0xFF54,
@@ -435,7 +443,7 @@ TEST_F(CliTest, InputThatPlacesNoDataIsWarnedOf) {
   }
 }
 
-TEST_F(CliTest, StrictRefusesRecordsThatLandWrongOrLoseData) {
+TEST_F(StrictRefusalTest, RecordsThatLandWrongOrLoseData) {
   const std::string word0 = ":0400000000010200F9";
   const std::pair<std::string, std::string> cases[] = {
       {word0 + ":0400040003040500EC\r\n", ":1: characters after the checksum, from column 20"},
@@ -448,15 +456,7 @@ TEST_F(CliTest, StrictRefusesRecordsThatLandWrongOrLoseData) {
       {":020000021000EC\r\n" + word0 + "\r\n",
        ":1: extended segment address record (type 02), not supported"},
   };
-  for (const auto& [hex, problems] : cases) {
-    WriteFile(in, hex + testing::kEndOfFile);
-    WriteFile(dir / "fw.bin", "keep");
-    const Result result = Cli({"convert", "--strict", in});
-    EXPECT_EQ(result.code, 3);
-    EXPECT_EQ(result.err, in + problems + "\nquarvell-cli: " + in +
-                              ": refused by --strict, nothing written.\n");
-    EXPECT_EQ(ReadFile(dir / "fw.bin"), "keep");
-  }
+  for (const auto& [hex, problems] : cases) ExpectRefused(hex + testing::kEndOfFile, problems);
 }
 
 TEST_F(CliTest, StrictShowsTheFirst50ProblemsAndCountsTheRest) {
