@@ -646,9 +646,16 @@ TEST_F(WindowTest, DroppingAnythingButOneFileDoesNothing) {
 
 // Starts the window's command for the program's arguments and runs what it
 // queued, as the event loop does once the program has started.
-void StartWith(TForm1& form, const QStringList& arguments) {
+void StartWith(TForm1& form, const std::vector<std::filesystem::path>& arguments) {
   form.ConvertFileOfArguments(arguments);
   QCoreApplication::processEvents();
+}
+
+void StartWith(TForm1& form, const QStringList& arguments) {
+  std::vector<std::filesystem::path> bytes;
+  for (const QString& argument : arguments)
+    bytes.emplace_back(QFile::encodeName(argument).toStdString());
+  StartWith(form, bytes);
 }
 
 TEST_F(WindowTest, FileThatTheProgramIsStartedOnIsConvertedAsTheConfirmedInput) {
@@ -661,6 +668,16 @@ TEST_F(WindowTest, FileThatTheProgramIsStartedOnIsConvertedAsTheConfirmedInput) 
   EXPECT_TRUE(form_.lblComplete->isVisible());
 }
 
+TEST_F(WindowTest, FileStartedOnWhoseNameIsNotUtf8IsConvertedByItsBytes) {
+  const std::filesystem::path input(
+      std::string(QFile::encodeName(folder_.path()) + "/fw-\xff\xfe.hex"));
+  std::ofstream(input, std::ios::binary) << kHexFile;
+  ASSERT_TRUE(std::filesystem::exists(input));
+  Answering({Choose(PathOf("fw.bin"))}, [&] { StartWith(form_, {input}); });
+  EXPECT_EQ(Contents(PathOf("fw.bin")), kLengthHeader + kPlainImage);
+  EXPECT_TRUE(form_.lblComplete->isVisible());
+}
+
 TEST_F(WindowTest, FileNamedRelativeToTheWorkingFolderIsTakenWhole) {
   const QString input = WriteHexFile("fw.hex");
   const QString workingFolder = QDir::currentPath();
@@ -669,7 +686,7 @@ TEST_F(WindowTest, FileNamedRelativeToTheWorkingFolderIsTakenWhole) {
   form.show();
   FileDialogSeen save;
   MessageBoxSeen warning;
-  Answering({Cancel(&save), PressOk(&warning)}, [&] { StartWith(form, {"fw.hex"}); });
+  Answering({Cancel(&save), PressOk(&warning)}, [&] { StartWith(form, QStringList{"fw.hex"}); });
   QDir::setCurrent(workingFolder);
   EXPECT_EQ(form.OpenDialog1.FileName(), input);
   EXPECT_EQ(save.offeredFile, PathOf("fw.bin"));

@@ -57,23 +57,28 @@ QString FileToConvert(const QStringList& names) {
       QString::fromStdU16String(quarvell::window::FileToConvert(utf16, IsFolder)));
 }
 
-// The one local file, not a folder, that a drag carries; empty for anything
-// else. Its name is the URL's bytes, undecoded: a name that is not UTF-8
-// would lose them in a QString, which also cannot tell whether it is a
-// folder's.
+// The first of names, given by its bytes as first, when the rule takes it;
+// empty otherwise. A name that is not UTF-8 would lose its bytes in a
+// QString, which then also cannot tell whether it is a folder's.
+std::filesystem::path FileToConvert(const QStringList& names, std::filesystem::path first) {
+  if (FileToConvert(names).isEmpty()) return {};
+  std::error_code error;
+  if (std::filesystem::is_directory(first, error)) return {};
+  return first;
+}
+
+// The one local file, not a folder, that a drag carries, by the URL's bytes;
+// empty for anything else.
 std::filesystem::path DroppedFile(const QMimeData* data) {
   QStringList names;
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) return {};
     names << url.toLocalFile();
   }
-  if (FileToConvert(names).isEmpty()) return {};
+  if (names.isEmpty()) return {};
   const QByteArray name =
       QByteArray::fromPercentEncoding(data->urls().first().path(QUrl::FullyEncoded).toLatin1());
-  std::filesystem::path file(name.toStdString());
-  std::error_code error;
-  if (std::filesystem::is_directory(file, error)) return {};
-  return file;
+  return FileToConvert(names, name.toStdString());
 }
 
 // The name as the dialogs and messages show it.
@@ -186,10 +191,15 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 // A name relative to the working folder is made whole, as a dropped one is.
-void TForm1::ConvertFileOfArguments(const QStringList& arguments) {
-  const QString fileName = FileToConvert(arguments);
-  if (!fileName.isEmpty())
-    ConvertWhenIdle(QFile::encodeName(QFileInfo(fileName).absoluteFilePath()).toStdString());
+void TForm1::ConvertFileOfArguments(const std::vector<std::filesystem::path>& arguments) {
+  QStringList names;
+  for (const std::filesystem::path& argument : arguments) names << DisplayName(argument);
+  if (names.isEmpty()) return;
+  std::error_code error;
+  std::filesystem::path file = std::filesystem::absolute(arguments.front(), error);
+  if (error) file = arguments.front();
+  file = FileToConvert(names, std::move(file));
+  if (!file.empty()) ConvertWhenIdle(std::move(file));
 }
 
 void TForm1::ConvertWhenIdle(std::filesystem::path file) {

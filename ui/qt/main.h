@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "file_dialog.h"
 #include "interval_timer.h"
@@ -35,8 +36,9 @@ class TForm1 : public QWidget {
   // Hides the banner when its two seconds are up.
   void Timer1Timer();
   // Once the event loop runs, converts the file that the program was started
-  // on as a dropped one: arguments are the program's, less its own name.
-  void ConvertFileOfArguments(const QStringList& arguments);
+  // on as a dropped one: arguments are the program's, less its own name, by
+  // their bytes.
+  void ConvertFileOfArguments(const std::vector<std::filesystem::path>& arguments);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;

@@ -7,6 +7,6 @@ int main(int argc, char* argv[]) {
   TForm1 form;
   Form1 = &form;
   form.show();
-  form.ConvertFileOfArguments(QCoreApplication::arguments().mid(1));
+  form.ConvertFileOfArguments({argv + 1, argv + argc});
   return application.exec();
 }
