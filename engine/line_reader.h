@@ -39,11 +39,13 @@ class LineReader {
   LineRead ReadLine(char* buffer);
 
  private:
-  bool Refill();
+  // Out of line, as they are rarely taken: inlined, they gave ReadLine a stack
+  // canary in the hardened build, and a conversion 13% more instructions.
+  [[gnu::noinline]] bool Refill();
   void SkipLineFeedAfterCr();
   // For a line that is longer than kept, runs past the block's end or holds a
   // NUL.
-  LineRead ReadLineSlowly(char* buffer);
+  [[gnu::noinline]] LineRead ReadLineSlowly(char* buffer);
 
   // The block starts a page: the system copied a file five times slower into
   // a block 16 bytes past a page boundary, where a large new[] puts it.
