@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "file_seams.h"
 #include "quarvell/file.h"
 #include "quarvell/io_error.h"
 

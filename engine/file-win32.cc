@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "file_seams.h"
 #include "quarvell/file.h"
 #include "quarvell/io_error.h"
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "file_seams.h"
 #include "quarvell/file.h"
 
 namespace quarvell::testing {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+namespace quarvell {
+
+// Seams through which tests make the system give its rare answers. Empty, as
+// outside the tests, each leaves the system's own behaviour.
+struct FileSeams {
+  // Closes the handle that the file layer has open on path in place of the
+  // system; false, with the system's last error set, for a failed close. The
+  // handle is released either way, as the systems release it.
+  std::function<bool(std::intptr_t handle, const std::filesystem::path& path)> close;
+  // Windows: told of each retry of an input that another program holds,
+  // numbered from 1, before its wait.
+  std::function<void(int retry)> sharingRetry;
+  // Windows: told of each name as it is given to the system.
+  std::function<void(const std::filesystem::path& systemName)> systemName;
+};
+inline FileSeams fileSeams;
+
+}  // namespace quarvell
