@@ -27,8 +27,10 @@
 #include <fstream>
 #include <functional>
 #include <new>
+#include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -283,19 +285,46 @@ class BannerTimes : public QObject {
   std::vector<Clock::time_point> hidden_;
 };
 
-qint64 Milliseconds(BannerTimes::Clock::duration duration) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+// A duration in milliseconds with their fractions, for messages.
+std::string Milliseconds(BannerTimes::Clock::duration duration) {
+  return QString::number(std::chrono::duration<double, std::milli>(duration).count(), 'f', 3)
+             .toStdString() +
+         " ms";
 }
 
-// The times are the program's own: when the banner showed, when the second
-// conversion returned, when the banner went, and how long the system timer
-// still had to run right after the second conversion. The second conversion
-// is meant to end about a second after the first, half way through the
-// interval; how long the dialogs take is the machine's affair. Should the
-// tick fall while the second conversion's dialogs are open, the banner goes
-// then and the second conversion shows it anew, as it should, and the case
-// shows nothing about a restart: it is tried again with the second
-// conversion started sooner.
+// When the running timer of that id falls due, in the test's clock, from
+// the dispatcher's own remaining time, which comes in whole milliseconds
+// (spare one each way for the rounding). It is read once before the clock
+// and once after: a pause between the readings can only widen the span, so
+// a loaded machine loosens the checks made on it but never breaks them.
+struct Deadline {
+  std::optional<BannerTimes::Clock::time_point> earliest;  // none when already overdue
+  BannerTimes::Clock::time_point latest;
+};
+
+Deadline DeadlineOf(int timerId) {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  const std::chrono::milliseconds before(dispatcher->remainingTime(timerId));
+  const auto now = BannerTimes::Clock::now();
+  const std::chrono::milliseconds after(dispatcher->remainingTime(timerId));
+  Deadline deadline{std::nullopt, now + before + 1ms};
+  // 0 says only that the deadline has passed, not when.
+  if (after > 0ms) deadline.earliest = now + after - 1ms;
+  return deadline;
+}
+
+// The times are the program's own: when the banner showed, when the first
+// conversion returned, when the banner went, and when the system timer
+// falls due, read right after the second conversion. The timer starts after
+// the banner showed and before the first conversion returned, so it falls
+// due between 2000 ms after the one and 2000 ms after the other, however
+// slow the machine; a restarted one would fall due 2000 ms after the
+// second conversion's banner. The second conversion is meant to end about
+// a second after the first, half way through the interval; how long the
+// dialogs take is the machine's affair. Should the tick fall while the
+// second conversion's dialogs are open, the banner goes then and the second
+// conversion shows it anew, as it should, and the case shows nothing about
+// a restart: it is tried again with the second conversion started sooner.
 TEST_F(WindowTest, BannerGoesTwoSecondsAfterTheFirstConversionEvenIfAnotherFollows) {
   using Clock = BannerTimes::Clock;
   const QString input = WriteHexFile("fw.hex");
@@ -309,37 +338,41 @@ TEST_F(WindowTest, BannerGoesTwoSecondsAfterTheFirstConversionEvenIfAnotherFollo
   for (const auto target : {1000ms, 500ms, 0ms}) {
     const auto clicked = Clock::now();
     Convert(input, output);
+    const auto firstReturned = Clock::now();
     ASSERT_TRUE(form_.lblComplete->isVisible());
     const auto first = banner.Shown().back();
 
     const std::size_t hidings = banner.Hidden().size();
-    QTest::qWait(static_cast<int>(
-        Milliseconds(std::max(Clock::duration::zero(), target - (first - clicked)))));
+    const auto pause = std::max(Clock::duration::zero(), target - (first - clicked));
+    QTest::qWait(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(pause).count()));
     Convert(input, output);
-    const auto second = Clock::now();
     const auto timers = RunningTimersOf(form_.Timer1);
     ASSERT_EQ(timers.size(), 1);
-    const int remaining =
-        QAbstractEventDispatcher::instance()->remainingTime(timers.first().timerId);
+    const Deadline deadline = DeadlineOf(timers.first().timerId);
+    const auto second = Clock::now();
     ASSERT_TRUE(form_.lblComplete->isVisible());
     if (banner.Hidden().size() > hidings) {
-      EXPECT_GE(Milliseconds(banner.Hidden()[hidings] - first), 1900) << "the banner went early";
-      tooSlow +=
-          (tooSlow.empty() ? "" : ", ") + std::to_string(Milliseconds(second - first)) + " ms";
+      EXPECT_GE(banner.Hidden()[hidings] - first, 2000ms)
+          << "the banner went early, " << Milliseconds(banner.Hidden()[hidings] - first)
+          << " after it showed";
+      tooSlow += (tooSlow.empty() ? "" : ", ") + Milliseconds(second - first);
       ASSERT_TRUE(goneAfter(banner.Hidden().size())) << "the banner did not go";
       continue;
     }
     ASSERT_TRUE(goneAfter(hidings)) << "the banner did not go";
     EXPECT_FALSE(form_.Timer1.Enabled());
     EXPECT_TRUE(RunningTimersOf(form_.Timer1).isEmpty());
-    // Never before the interval, less the 5 % that a coarse timer may take
-    // off, however late the tick.
-    EXPECT_GE(Milliseconds(banner.Hidden()[hidings] - first), 1900) << "the banner went early";
-    // The interval kept running through the second conversion, give or take
-    // the coarse timer's 5 %: a restarted one would have had about two
-    // seconds left.
-    EXPECT_LE(remaining, 2000 - Milliseconds(second - first) + 150)
-        << "the second conversion ended " << Milliseconds(second - first) << " ms after the first";
+    // Never before the interval, however late the tick.
+    EXPECT_GE(banner.Hidden()[hidings] - first, 2000ms)
+        << "the banner went early, " << Milliseconds(banner.Hidden()[hidings] - first)
+        << " after it showed";
+    // Still the first conversion's interval.
+    if (deadline.earliest) {
+      EXPECT_LE(*deadline.earliest - firstReturned, 2000ms)
+          << "the timer falls due " << Milliseconds(*deadline.earliest - firstReturned)
+          << " or later after the first conversion returned, and the second returned "
+          << Milliseconds(second - firstReturned) << " after it";
+    }
     return;
   }
   GTEST_SKIP() << "every second conversion ended after the first one's two seconds (" << tooSlow

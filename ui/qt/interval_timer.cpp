@@ -13,7 +13,9 @@ void IntervalTimer::SetEnabled(bool enabled) {
     timerId_ = 0;
     return;
   }
-  timerId_ = startTimer(interval_);
+  // Precise: a coarse timer moves its tick to a round moment up to 5 % of the
+  // interval either side, and the banner is to go no sooner than its interval.
+  timerId_ = startTimer(interval_, Qt::PreciseTimer);
   if (timerId_ == 0) throw std::runtime_error("Not enough timers available");
 }
 

@@ -5,8 +5,9 @@
 
 class QTimerEvent;
 
-// A repeating timer switched by its Enabled state. Unlike QTimer::start,
-// enabling it while it is enabled keeps the running interval.
+// A repeating timer switched by its Enabled state, which never ticks before
+// its interval has passed. Unlike QTimer::start, enabling it while it is
+// enabled keeps the running interval.
 class IntervalTimer : public QObject {
   Q_OBJECT
 
