@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -362,27 +363,70 @@ class BannerTimes {
   std::vector<Clock::time_point> hidden_;
 };
 
+// A duration in milliseconds with their fractions, for messages.
 std::string Milliseconds(Clock::duration duration) {
-  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()) +
-         " ms";
+  return std::to_string(std::chrono::duration<double, std::milli>(duration).count()) + " ms";
 }
 
-// The times are the program's own: when the banner showed, when the second
-// conversion returned and when the banner went. The second conversion is
-// meant to end about a second after the first, half way through the timer's
-// interval; how long the dialogs take is the machine's affair. Should the
-// tick fall while the second conversion's dialogs are open, the banner goes
-// then and the second conversion shows it anew, as it should, and the case
-// shows nothing about a restart: it is tried again with the second
-// conversion started sooner.
+// How much sooner than its interval a system timer may tick by this
+// thread's clock. Windows counts the interval from its clock's last
+// interrupt, kept in whole milliseconds, so the tick may come up to one
+// interrupt period and a millisecond early; wine counts from the call.
+Clock::duration TimerEarliness() {
+  DWORD adjustment = 0;
+  DWORD period = 0;  // in 100 ns
+  BOOL adjustmentDisabled = TRUE;
+  GetSystemTimeAdjustment(&adjustment, &period, &adjustmentDisabled);
+  return std::chrono::duration<DWORD, std::ratio<1, 10'000'000>>(period) + 1ms;
+}
+
+// Whether the window's system timer is due, its tick waiting to be handled.
+bool TickWaiting(HWND window) {
+  MSG message;
+  return PeekMessageW(&message, window, WM_TIMER, WM_TIMER, PM_NOREMOVE) != 0;
+}
+
+// A system timer of the test's own, on a hidden window of its own, to set
+// against the program's: the system finds its timers due in the order of
+// their deadlines however late it looks, so while the program's timer is
+// not due, one that falls due later is not due either.
+class ReferenceTimer {
+ public:
+  explicit ReferenceTimer(std::chrono::milliseconds interval)
+      : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                nullptr)),
+        running_(window_ != nullptr &&
+                 SetTimer(window_, 1, static_cast<UINT>(interval.count()), nullptr) != 0) {}
+  ~ReferenceTimer() { DestroyWindow(window_); }  // and its timer with it
+  ReferenceTimer(const ReferenceTimer&) = delete;
+  ReferenceTimer& operator=(const ReferenceTimer&) = delete;
+
+  bool Running() const { return running_; }
+  HWND Window() const { return window_; }
+
+ private:
+  HWND window_;
+  bool running_;
+};
+
+// The times are the program's own: when the banner showed, when the first
+// and the second conversion returned, and when the program's timer was
+// found due. The second conversion is meant to end about a second after
+// the first, half way through the timer's interval; how long the dialogs
+// take is the machine's affair. Should the tick fall while the second
+// conversion's dialogs are open, the banner goes then and the second
+// conversion shows it anew, as it should, and the case shows nothing about
+// a restart: it is tried again with the second conversion started sooner.
 TEST_F(WindowTest, BannerGoesTwoSecondsAfterTheFirstConversionEvenIfAnotherFollows) {
   const std::wstring input = WriteHexFile(L"fw.hex");
   const std::wstring output = PathOf(L"fw.bin");
   const BannerTimes banner(form_.lblComplete);
+  const Clock::duration early = TimerEarliness();
   std::string tooSlow;
   for (const auto target : {1000ms, 500ms, 0ms}) {
     const auto clicked = Clock::now();
     Convert(input, output);
+    const auto firstReturned = Clock::now();
     ASSERT_TRUE(IsWindowVisible(form_.lblComplete));
     ASSERT_TRUE(form_.Timer1.Enabled());
     ASSERT_FALSE(banner.Shown().empty());
@@ -390,32 +434,51 @@ TEST_F(WindowTest, BannerGoesTwoSecondsAfterTheFirstConversionEvenIfAnotherFollo
 
     const std::size_t hidings = banner.Hidden().size();
     const auto pause = std::max(Clock::duration::zero(), target - (first - clicked));
-    HandleMessagesUntil([] { return false; },
-                        std::chrono::duration_cast<std::chrono::milliseconds>(pause));
+    HandleMessagesUntil([] { return false; }, std::chrono::ceil<std::chrono::milliseconds>(pause));
     Convert(input, output);
     const auto second = Clock::now();
     ASSERT_TRUE(IsWindowVisible(form_.lblComplete));
     ASSERT_TRUE(form_.Timer1.Enabled());
     if (banner.Hidden().size() > hidings) {
-      EXPECT_GE(banner.Hidden()[hidings] - first, 1900ms) << "the banner went early";
+      EXPECT_GE(banner.Hidden()[hidings] - first, 2000ms - early)
+          << "the banner went early, " << Milliseconds(banner.Hidden()[hidings] - first)
+          << " after it showed";
       tooSlow += (tooSlow.empty() ? "" : ", ") + Milliseconds(second - first);
       HandleMessagesUntil([this] { return !IsWindowVisible(form_.lblComplete); }, 30s);
       ASSERT_FALSE(IsWindowVisible(form_.lblComplete)) << "the banner did not go";
       continue;
     }
-    // Guards against a banner that never goes.
+    // The program's timer was set before the first conversion returned, so
+    // it falls due by 2000 ms after that. The reference falls due later,
+    // even if it ticks early, by a quarter of a second more, for the delay
+    // by which Windows may hold a timer back to tick with others; and still
+    // before a timer restarted by the second conversion. No tick is handled
+    // until the reference is due.
+    const ReferenceTimer reference(std::chrono::ceil<std::chrono::milliseconds>(
+        std::max(Clock::duration::zero(), 2000ms - (second - firstReturned)) + early + 250ms));
+    ASSERT_TRUE(reference.Running());
+    std::optional<Clock::time_point> programDue;
+    bool referenceDue = false;
+    for (const auto end = Clock::now() + 30s; !referenceDue && Clock::now() < end; Sleep(1)) {
+      referenceDue = TickWaiting(reference.Window());  // first, so that the program's is due too
+      if (!programDue && TickWaiting(form_.Timer1.Window())) programDue = Clock::now();
+    }
+    ASSERT_TRUE(referenceDue) << "the test's own timer did not tick";
+    EXPECT_TRUE(programDue)
+        << "a timer set to fall due over 2000 ms after the first conversion returned was due "
+        << "before the program's (the second conversion returned "
+        << Milliseconds(second - firstReturned)
+        << " after the first): the program's was restarted by it, or is longer than 2000 ms";
+    // Never before the interval, however late the tick.
+    if (programDue) {
+      EXPECT_GE(*programDue - first, 2000ms - early)
+          << "the banner's timer was due " << Milliseconds(*programDue - first)
+          << " after the banner showed";
+    }
     HandleMessagesUntil([&] { return banner.Hidden().size() > hidings; }, 30s);
     ASSERT_GT(banner.Hidden().size(), hidings) << "the banner did not go";
-    const auto gone = banner.Hidden()[hidings];
     EXPECT_FALSE(IsWindowVisible(form_.lblComplete));
     EXPECT_FALSE(form_.Timer1.Enabled());
-    // Never before the interval, however late the tick. A timer restarted by
-    // the second conversion could not tick before two seconds after it.
-    EXPECT_GE(gone - first, 1900ms) << "the banner went early";
-    EXPECT_LT(gone - second, 1900ms)
-        << "the banner went " << Milliseconds(gone - first) << " after the first conversion and "
-        << Milliseconds(gone - second) << " after the second, which ended "
-        << Milliseconds(second - first) << " after the first";
     return;
   }
   GTEST_SKIP() << "every second conversion ended after the first one's two seconds (" << tooSlow
