@@ -366,7 +366,10 @@ TEST_F(WindowTest, BannerGoesTwoSecondsAfterTheFirstConversionEvenIfAnotherFollo
     EXPECT_GE(banner.Hidden()[hidings] - first, 2000ms)
         << "the banner went early, " << Milliseconds(banner.Hidden()[hidings] - first)
         << " after it showed";
-    // Still the first conversion's interval.
+    // Still the first conversion's interval, and all of it.
+    EXPECT_GE(deadline.latest - first, 2000ms)
+        << "the timer falls due " << Milliseconds(deadline.latest - first)
+        << " or sooner after the banner showed";
     if (deadline.earliest) {
       EXPECT_LE(*deadline.earliest - firstReturned, 2000ms)
           << "the timer falls due " << Milliseconds(*deadline.earliest - firstReturned)
