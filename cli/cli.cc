@@ -33,14 +33,13 @@ constexpr const char* kUsage =
     "            extension .bin; to be named when INPUT is not a regular file)\n"
     "  --encode  encodes the image bytes\n"
     "  --verbose prints a summary of the input and the image\n"
-    "  --strict  refuses, without opening OUTPUT, an input with a line that\n"
-    "            is not a record, a checksum mismatch, a non-hex character in a\n"
-    "            record, a record shorter or longer than its count, a data\n"
-    "            record whose count or address is not a multiple of 4, a filler\n"
-    "            byte that is not 0, a data record that writes image bytes an\n"
-    "            earlier one wrote, a type-02 record, a type-04 record whose\n"
-    "            count is not 2, program words past the end of the image, no\n"
-    "            end-of-file record or no data record in the image\n"
+    "  --strict  refuses, without opening OUTPUT, an input with anything a\n"
+    "            warning below is given for, or a line that is not a record, a\n"
+    "            NUL in a line, a record longer than its count, a data record\n"
+    "            whose count or address is not a multiple of 4, a filler byte\n"
+    "            that is not 0, a data record that writes image bytes an earlier\n"
+    "            one wrote, a type-04 record whose count is not 2, or a record\n"
+    "            of type 06 to FF\n"
     "decode      undoes the encoding of an encoded image file\n"
     "\n"
     "- as INPUT reads standard input, and OUTPUT must be given; - as OUTPUT\n"
@@ -49,15 +48,34 @@ constexpr const char* kUsage =
     "\n"
     "--help, -h  prints this help, also after a command\n"
     "\n"
-    "Warnings, on standard error; the image is written all the same:\n"
-    "  N program words past the end of the image were left out\n"
-    "            the program does not fit in the image, and a device loading it\n"
-    "            runs without them: make the program smaller, or use a device\n"
-    "            whose image holds it. Configuration words, EEPROM data and\n"
-    "            erased flash outside the image are expected and not counted.\n"
-    "  no data record placed in the image\n"
-    "            the image is empty: check that INPUT is the hex file of the\n"
-    "            build.\n"
+    "Warnings, one line each on standard error before the image is written;\n"
+    "the image is written all the same (--strict refuses them):\n"
+    "  N corrupt records\n"
+    "            a wrong checksum, a character that is not a hex digit (a NUL\n"
+    "            too), a record shorter than its count or two records on one\n"
+    "            line: the image may lack their data or hold it wrongly.\n"
+    "  N program words of M placed with a filler byte that is not 0\n"
+    "            no dsPIC/PIC24 build writes one; when most words have one,\n"
+    "            INPUT is not the hex file of a dsPIC/PIC24 build.\n"
+    "  N records longer than a line holds\n"
+    "            a line keeps 100 characters; the words past them are left out.\n"
+    "  no end-of-file record\n"
+    "            the file may be cut short.\n"
+    "  N records after the end-of-file record\n"
+    "            they are not read: two hex files joined into one?\n"
+    "  N extended segment address records (type 02)\n"
+    "            skipped: the data after them may belong elsewhere.\n"
+    "  N program words were left out\n"
+    "            the image ends at program address 0x00FF52, and a record that\n"
+    "            crosses or passes it is left out whole: a device loading the\n"
+    "            image runs without them. Link the program below that address,\n"
+    "            or use a device whose image holds where it sits.\n"
+    "            Configuration words, EEPROM data and erased flash outside the\n"
+    "            image are expected and not counted.\n"
+    "  N program words in auxiliary flash were left out\n"
+    "            the image holds main flash only.\n"
+    "  no program word placed in the image\n"
+    "            check that INPUT is the hex file of the build.\n"
     "\n"
     "Exit status:\n"
     "  0 done\n"
@@ -124,8 +142,20 @@ Command ParseCommand(const std::vector<std::filesystem::path>& args) {
 // OUTPUT. "./-" names a file called "-".
 bool IsStandardStream(const std::filesystem::path& file) { return file == "-"; }
 
+// Standard output under the names the system gives it, as OUTPUT: the same
+// stream as "-", so that a summary never goes into the image.
+bool IsStandardOutput(const std::filesystem::path& file) {
+  return IsStandardStream(file) || file == "/dev/stdout" || file == "/dev/fd/1" ||
+         file == "/proc/self/fd/1";
+}
+
 FileName NameOf(const std::filesystem::path& file) {
   if (IsStandardStream(file)) return StandardStream{};
+  return file;
+}
+
+FileName OutputNameOf(const std::filesystem::path& file) {
+  if (IsStandardOutput(file)) return StandardStream{};
   return file;
 }
 
@@ -174,49 +204,124 @@ std::string Crc32Text(std::uint32_t crc) {
   return text;
 }
 
+std::string Counted(std::int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
+std::string Words(std::int64_t count) { return Counted(count, "program word", "program words"); }
+
+std::string AtLine(std::int64_t line) { return "line " + std::to_string(line); }
+
+void PrintDroppedRecords(const ConversionReport& report, std::ostream& out) {
+  out << "data records dropped    " << report.dataRecordsDropped;
+  if (report.firstDroppedAddresses.empty()) return;
+  out << " (outside the image, at program address";
+  const char* separator = " ";
+  for (const std::uint32_t address : report.firstDroppedAddresses) {
+    out << separator << ProgramAndByteAddress(address);
+    separator = ", ";
+  }
+  if (report.dataRecordsDropped > static_cast<std::int64_t>(report.firstDroppedAddresses.size()))
+    out << " ...";
+  out << ')';
+}
+
+// A count, and where its first one is when there is one.
+void PrintCount(const char* label, std::int64_t count, const std::string& first,
+                std::ostream& out) {
+  out << label << count;
+  if (count > 0) out << " (" << first << ')';
+  out << '\n';
+}
+
 void PrintSummary(const ConversionReport& report, std::ostream& out) {
   out << "lines read              " << report.linesRead << '\n'
-      << "data records placed     " << report.dataRecordsPlaced << '\n'
-      << "data records dropped    " << report.dataRecordsDropped;
-  if (!report.firstDroppedAddresses.empty()) {
-    out << " (outside the image, at program address";
-    const char* separator = " ";
-    for (const std::uint32_t address : report.firstDroppedAddresses) {
-      out << separator << ProgramAndByteAddress(address);
-      separator = ", ";
-    }
-    if (report.dataRecordsDropped > static_cast<std::int64_t>(report.firstDroppedAddresses.size()))
-      out << " ...";
-    out << ')';
-  }
-  out << '\n' << "program words left out  " << report.programWordsLeftOut;
-  if (report.programWordsLeftOut > 0)
-    out << " (past the end of the image, the first at program address "
-        << ProgramAddress(report.firstWordLeftOut) << ')';
-  out << '\n'
-      << "records of other types  " << report.otherRecords << '\n'
-      << "lines skipped           " << report.linesSkipped << '\n'
-      << "records cut short       " << report.recordsCutShort << '\n'
+      << "data records placed     " << report.dataRecordsPlaced << '\n';
+  PrintDroppedRecords(report, out);
+  out << '\n' << "program words placed    " << report.programWordsPlaced << '\n';
+  PrintCount("program words left out  ", report.programWordsLeftOut,
+             "past the end of the image, the first at program address " +
+                 ProgramAddress(report.firstWordLeftOut),
+             out);
+  PrintCount(
+      "auxiliary flash words   ", report.auxiliaryWordsLeftOut,
+      "left out, the first at program address " + ProgramAddress(report.firstAuxiliaryWordLeftOut),
+      out);
+  out << "records of other types  " << report.otherRecords << '\n';
+  PrintCount("type-02 records         ", report.segmentAddressRecords,
+             "the first at " + AtLine(report.firstSegmentAddressRecord), out);
+  out << "lines skipped           " << report.linesSkipped << '\n';
+  PrintCount("corrupt records         ", report.corruptRecords,
+             "the first at " + AtLine(report.firstCorruptLine), out);
+  out << "records cut short       " << report.recordsCutShort << '\n'
       << "records with non-hex    " << report.recordsWithNonHex << '\n'
       << "checksum mismatches     " << report.checksumMismatches << '\n'
-      << "fillers that are not 0  " << report.nonZeroFillers << '\n'
-      << "end-of-file record      " << (report.endOfFileRecord ? "yes" : "no") << '\n'
-      << "image length            " << report.imageLength << " bytes, " << report.imageLength / 3
-      << " program words\n"
+      << "records joined          " << report.recordsJoined << '\n';
+  PrintCount("records too long        ", report.recordsTooLong,
+             "the first at " + AtLine(report.firstRecordTooLong) + ", " +
+                 Words(report.wordsLostToLength) + " lost",
+             out);
+  PrintCount("fillers that are not 0  ", report.nonZeroFillers,
+             "of " + Words(report.programWordsPlaced) + " placed", out);
+  out << "end-of-file record      " << (report.endOfFileRecord ? "yes" : "no") << '\n';
+  PrintCount("records after it        ", report.recordsAfterEnd,
+             "not read, the first at " + AtLine(report.firstRecordAfterEnd), out);
+  out << "image length            " << Counted(report.imageLength, "byte", "bytes") << ", "
+      << Words(report.imageLength / 3) << '\n'
       << "image file CRC-32       " << Crc32Text(report.imageFileCrc32)
       << " (CRC-32/ISO-HDLC, header included)\n";
 }
 
-// What the written image lacks, whether or not a summary was asked for.
+// A warning's words, after "INPUT: warning: ".
+std::string WarningText(const ConversionWarning& warning) {
+  using Kind = ConversionWarning::Kind;
+  const std::int64_t count = warning.count;
+  switch (warning.kind) {
+    case Kind::kCorruptRecords:
+      return Counted(count, "corrupt record", "corrupt records") + ", the first at " +
+             AtLine(warning.firstLine) +
+             ": a wrong checksum, a character that is not a hex digit, or a lost line break; "
+             "the image may lack their data or hold it wrongly";
+    case Kind::kNonZeroFillers:
+      return Words(count) + " of " + std::to_string(warning.total) +
+             " placed with a filler byte that is not 0, which no dsPIC/PIC24 build writes";
+    case Kind::kNotProgramWords:
+      return Words(count) + " of " + std::to_string(warning.total) +
+             " placed with a filler byte that is not 0: the input does not look like the hex "
+             "file of a dsPIC/PIC24 build";
+    case Kind::kRecordsTooLong:
+      return Counted(warning.total, "record", "records") +
+             " longer than a line holds (100 characters), the first at " +
+             AtLine(warning.firstLine) + ": " + Words(count) + (count == 1 ? " was" : " were") +
+             " left out, the first at program address " + ProgramAddress(warning.firstAddress);
+    case Kind::kNoEndOfFile: return "no end-of-file record: the file may be cut short";
+    case Kind::kRecordsAfterEnd:
+      return Counted(count, "record", "records") + " after the end-of-file record, from " +
+             AtLine(warning.firstLine) + ", not read: two files joined into one?";
+    case Kind::kSegmentAddress:
+      return Counted(count, "extended segment address record", "extended segment address records") +
+             " (type 02), the first at " + AtLine(warning.firstLine) +
+             ", skipped: the data after it may belong at other addresses";
+    case Kind::kProgramLeftOut:
+      return Words(count) + (count == 1 ? " was" : " were") +
+             " left out, the first at program address " + ProgramAddress(warning.firstAddress) +
+             ": the image ends at program address " + ProgramAddress(kLastImageAddress) +
+             ", and records that cross or pass it are left out whole";
+    case Kind::kAuxiliaryLeftOut:
+      return Words(count) + " in auxiliary flash " + (count == 1 ? "was" : "were") +
+             " left out, the first at program address " + ProgramAddress(warning.firstAddress) +
+             ": the image holds main flash only, up to program address " +
+             ProgramAddress(kLastImageAddress);
+    case Kind::kNoProgramWord: return "no program word placed in the image";
+  }
+  return {};
+}
+
+// What the written image lacks, or may hold wrongly, whether or not a
+// summary was asked for.
 void PrintWarnings(const std::string& input, const ConversionOutcome& outcome, std::ostream& err) {
-  const std::int64_t words = outcome.programWordsLeftOut;
-  if (words > 0)
-    err << kProgram << ": " << input << ": warning: " << words
-        << (words == 1 ? " program word past the end of the image was left out"
-                       : " program words past the end of the image were left out")
-        << ", the first at program address " << ProgramAddress(outcome.firstWordLeftOut) << '\n';
-  if (outcome.dataRecordsPlaced == 0)
-    err << kProgram << ": " << input << ": warning: no data record placed in the image\n";
+  for (const ConversionWarning& warning : outcome.warnings)
+    err << kProgram << ": " << input << ": warning: " << WarningText(warning) << '\n';
 }
 
 int RefuseProblems(const std::string& input, const ConversionReport& report, std::ostream& err) {
@@ -236,19 +341,19 @@ int Convert(const Command& command, std::ostream& out, std::ostream& err) {
   const std::string shownInput = Shown(input, kStandardInputName);
   ConversionReport report;
   if (command.strict) {
-    if (!ConvertHexFileStrictly(NameOf(input), NameOf(output), command.encode, report))
+    if (!ConvertHexFileStrictly(NameOf(input), OutputNameOf(output), command.encode, report))
       return RefuseProblems(shownInput, report, err);
   } else {
     // --strict refuses whatever these warn of.
-    PrintWarnings(shownInput,
-                  ConvertHexFile(NameOf(input), NameOf(output), command.encode,
-                                 command.verbose ? &report : nullptr),
-                  err);
+    ConvertHexFile(
+        NameOf(input), OutputNameOf(output), command.encode, command.verbose ? &report : nullptr,
+        [&](const ConversionOutcome& outcome) { PrintWarnings(shownInput, outcome, err); });
   }
   if (command.verbose) {
     // Standard output then holds the image, and only the image.
-    std::ostream& summary = IsStandardStream(output) ? err : out;
-    summary << shownInput << " -> " << Shown(output, kStandardOutputName)
+    std::ostream& summary = IsStandardOutput(output) ? err : out;
+    summary << shownInput << " -> "
+            << (IsStandardOutput(output) ? kStandardOutputName : ShownName(output))
             << (command.encode ? " (encoded)" : "") << '\n';
     PrintSummary(report, summary);
   }

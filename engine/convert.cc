@@ -32,10 +32,11 @@ void WriteOutput(InputFile& input, const FileName& outputName, bool encode, Prog
 }  // namespace
 
 ConversionOutcome ConvertHexFile(const FileName& inputName, const FileName& outputName, bool encode,
-                                 ConversionReport* report) {
+                                 ConversionReport* report, const ReadHandler& onRead) {
   const std::unique_ptr<InputFile> input = OpenInput(inputName);
   const auto image = std::make_unique<ProgramImage>();
   const ConversionOutcome outcome = ReadHex(FileSource(*input), *image, report);
+  if (onRead) onRead(outcome);
   WriteOutput(*input, outputName, encode, *image, report);
   return outcome;
 }

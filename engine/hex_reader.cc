@@ -4,7 +4,12 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string_view>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "program_fit.h"
 #include "quarvell/convert.h"
@@ -56,9 +61,93 @@ constexpr HexValueTable MakeHexValueTable() {
 // entries, and those fill it at start-up instead.
 const HexValueTable kHexValues = MakeHexValueTable();
 
+// The byte value of every pair of hex digits, of either case, and -1 for
+// every other pair: the check of a whole record costs a load a byte.
+HexValueTable MakeStrictValueTable() {
+  HexValueTable table;
+  table.fill(-1);
+  constexpr std::string_view kDigits = "0123456789abcdef0123456789ABCDEF";
+  for (std::size_t hi = 0; hi < kDigits.size(); ++hi) {
+    for (std::size_t lo = 0; lo < kDigits.size(); ++lo) {
+      const CharPair pair{static_cast<unsigned char>(kDigits[hi]),
+                          static_cast<unsigned char>(kDigits[lo])};
+      table[std::bit_cast<std::uint16_t>(pair)] = static_cast<std::int16_t>(hi % 16 * 16 + lo % 16);
+    }
+  }
+  return table;
+}
+
+const HexValueTable kStrictValues = MakeStrictValueTable();
+
 }  // namespace
 
 std::int32_t HexByteAt(int column) { return kHexValues[PairAt(column)]; }
+
+namespace {
+
+#if defined(__SSE2__)
+// Whether the characters at columns 1 to length - 1 of line are hex digits
+// whose bytes sum to 0 modulo 256: sixteen characters a step. line must hold
+// 16 bytes past length.
+bool IsHexSummingToZero(const char* line, std::size_t length) {
+  const __m128i columns = _mm_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+  // Columns 1, 3, 5... hold the high digits, the first of each chunk's pairs.
+  const __m128i highDigits = _mm_set1_epi16(0x00FF);
+  int invalid = 0;
+  __m128i high = _mm_setzero_si128();
+  __m128i low = _mm_setzero_si128();
+  for (std::size_t at = 1; at < length; at += 16) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+    const __m128i inLine =
+        _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length - at + 1)), columns);
+    // Codes from 0x80 on are negative, below every bound.
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), chars));
+    const __m128i lower = _mm_or_si128(chars, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmpgt_epi8(_mm_set1_epi8('f' + 1), lower));
+    invalid |= _mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(digit, letter), inLine));
+    const __m128i value = _mm_and_si128(_mm_add_epi8(_mm_and_si128(chars, _mm_set1_epi8(0x0F)),
+                                                     _mm_and_si128(letter, _mm_set1_epi8(9))),
+                                        inLine);
+    high = _mm_add_epi64(high, _mm_sad_epu8(_mm_and_si128(value, highDigits), _mm_setzero_si128()));
+    low =
+        _mm_add_epi64(low, _mm_sad_epu8(_mm_andnot_si128(highDigits, value), _mm_setzero_si128()));
+  }
+  const __m128i sums = _mm_add_epi64(_mm_slli_epi64(high, 4), low);
+  const auto sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums)) +
+                   static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  return invalid == 0 && (sum & 0xFF) == 0;
+}
+#else
+bool IsHexSummingToZero(const char* line, std::size_t length) {
+  std::int32_t invalid = 0;
+  std::int32_t sum = 0;
+  for (std::size_t column = 1; column < length; column += 2) {
+    const CharPair pair{static_cast<unsigned char>(line[column]),
+                        static_cast<unsigned char>(line[column + 1])};
+    const std::int32_t value = kStrictValues[std::bit_cast<std::uint16_t>(pair)];
+    invalid |= value;
+    sum += value;
+  }
+  return invalid >= 0 && (sum & 0xFF) == 0;
+}
+#endif
+
+}  // namespace
+
+bool IsSoundRecord(LineRead read, const char* inBlock) {
+  if (read.cut || read.nul || read.length < record::kMinLength || LineBuffer[0] != ':')
+    return false;
+  const std::int32_t count = kStrictValues[PairAt(record::kCountColumn)];
+  if (count < 0 || read.length != static_cast<std::size_t>(record::kMinLength + 2 * count))
+    return false;
+  if (inBlock != nullptr) return IsHexSummingToZero(inBlock, read.length);
+  // A copy with room behind it for the last step's reads.
+  std::array<char, LineBufferSize + 16> line{};
+  std::memcpy(line.data(), LineBuffer, LineBufferSize);
+  return IsHexSummingToZero(line.data(), read.length);
+}
 
 namespace {
 
@@ -142,60 +231,102 @@ std::uint64_t ProgramAddress(std::int32_t byteAddress, std::int32_t group) {
          2;
 }
 
-// What the reading follows besides the image: always what the image lacks,
-// and, with a report, every check.
+// What the reading follows besides the image and the report.
 struct Tracking {
-  ConversionReport* report = nullptr;
-  std::int64_t dataRecordsPlaced = 0;
+  ConversionReport& report;
+  // Every check and its problems for a caller's report; otherwise only the
+  // counts that warnings need, a full check only for a line that is not a
+  // sound record.
+  bool everyCheck;
   ProgramFit fit;
   ImageWriters writers;
 };
 
-void ReadDataRecord(std::size_t lineLength, std::int32_t address, ProgramImage& image,
-                    Tracking& tracking) {
-  const RecordWords words = WordsOfRecord(lineLength, address);
-  ConversionReport* const report = tracking.report;
-  const std::int64_t line = report ? report->linesRead : 0;
+// Placed words whose filler is not "00": none in any real build. A filler
+// that the line does not hold is not known, and its record is corrupt.
+std::int64_t NonZeroFillers(std::size_t lineLength, std::int32_t groups) {
+  std::int64_t fillers = 0;
+  for (std::int32_t group = 0; group < groups; ++group) {
+    const auto column = static_cast<std::size_t>(
+        record::kDataColumn + group * record::kGroupColumns + kColumnsReadByGroup);
+    if (column + 2 <= lineLength && (LineBuffer[column] != '0' || LineBuffer[column + 1] != '0'))
+      ++fillers;
+  }
+  return fillers;
+}
+
+// A record longer than its line loses the words past the line's end.
+void CountWordsLost(std::int32_t address, std::int32_t groups, ConversionReport& report) {
+  const std::int32_t lost = HexByteAt(record::kCountColumn) / record::kGroupBytes - groups;
+  if (lost <= 0) return;
+  if (report.wordsLostToLength == 0)
+    report.firstWordLostToLength = static_cast<std::uint32_t>(ProgramAddress(address, groups));
+  report.wordsLostToLength += lost;
+}
+
+void ReadDataRecord(LineRead read, std::int32_t address, ProgramImage& image, Tracking& tracking) {
+  const RecordWords words = WordsOfRecord(read.length, address);
+  ConversionReport& report = tracking.report;
+  const std::int64_t line = report.linesRead;
   if (words.fits) {
     PlaceDataRecord(image, words);
-    ++tracking.dataRecordsPlaced;
-    if (report) tracking.writers.Placed(line, words.start / 3, words.groups, *report);
+    if (tracking.everyCheck) tracking.writers.Placed(line, words.start / 3, words.groups, report);
+    report.programWordsPlaced += words.groups;
+    report.nonZeroFillers += NonZeroFillers(read.length, words.groups);
+    if (read.cut) CountWordsLost(address, words.groups, report);
   } else {
     for (std::int32_t group = 0, column = record::kDataColumn; group < words.groups;
          ++group, column += record::kGroupColumns) {
       tracking.fit.Dropped(line, ProgramAddress(address, group), WordAt(column));
     }
   }
-  if (report) CountDataRecord(words.fits, address, *report);
+  CountDataRecord(words.fits, address, report);
 }
 
 // Shorter lines, and lines without the record mark, are skipped.
-bool IsRecordLine(std::size_t length) {
-  return length >= record::kMinLength && LineBuffer[0] == ':';
+bool IsRecordLine(std::size_t length, const char* line) {
+  return length >= record::kMinLength && line[0] == ':';
+}
+
+// Counts the records after the end-of-file record, which are never read: a
+// second file joined to the first. Into a buffer of its own, as the image's
+// decoding may read what LineBuffer held before.
+void CountRecordsAfterEnd(LineReader& reader, ConversionReport& report) {
+  char line[LineBufferSize];
+  for (std::int64_t number = report.linesRead + 1; !reader.AtEnd(); ++number) {
+    if (!IsRecordLine(reader.ReadLine(line).length, line)) continue;
+    if (report.recordsAfterEnd++ == 0) report.firstRecordAfterEnd = number;
+  }
 }
 
 // Reads every line up to the end-of-file record or the end of the input into
-// image, counting into the tracking's report when given.
+// image, counting into the tracking's report.
 void ReadRecords(LineReader& reader, ProgramImage& image, Tracking& tracking) {
-  ConversionReport* const report = tracking.report;
+  ConversionReport& report = tracking.report;
   std::int32_t UpperAddress = 0;
   while (!reader.AtEnd()) {
     const LineRead line = reader.ReadLine(LineBuffer);
-    if (report) CheckRecordLine(LineBuffer, line.length, line.cut, *report);
-    if (!IsRecordLine(line.length)) {
-      if (report) ++report->linesSkipped;
+    ++report.linesRead;
+    if (tracking.everyCheck || !IsSoundRecord(line, reader.LastLineInBlock()))
+      CheckRecordLine(LineBuffer, line, report);
+    if (!IsRecordLine(line.length, LineBuffer)) {
+      ++report.linesSkipped;
       continue;
     }
     const std::int32_t type = HexByteAt(record::kTypeColumn);
     if (type == record::kData) {
-      ReadDataRecord(line.length, RecordAddress(UpperAddress), image, tracking);
+      ReadDataRecord(line, RecordAddress(UpperAddress), image, tracking);
     } else if (type == record::kEndOfFile) {
-      if (report) report->endOfFileRecord = true;
-      break;
+      report.endOfFileRecord = true;
+      CountRecordsAfterEnd(reader, report);
+      return;
     } else if (type == record::kExtendedLinearAddress) {
       UpperAddress = ExtendedLinearAddress();
-    } else if (report) {
-      ++report->otherRecords;
+    } else {
+      ++report.otherRecords;
+      // Its segment is not applied, so the data after it would land elsewhere.
+      if (type == record::kExtendedSegmentAddress && report.segmentAddressRecords++ == 0)
+        report.firstSegmentAddressRecord = report.linesRead;
     }
   }
 }
@@ -203,17 +334,17 @@ void ReadRecords(LineReader& reader, ProgramImage& image, Tracking& tracking) {
 }  // namespace
 
 ConversionOutcome ReadHex(ByteSource source, ProgramImage& image, ConversionReport* report) {
-  if (report) *report = {};
+  ConversionReport own;
+  ConversionReport& counted = report ? *report : own;
+  counted = {};
   LineReader reader(std::move(source));
-  Tracking tracking;
-  tracking.report = report;
+  Tracking tracking{counted, report != nullptr, {}, {}};
   ReadRecords(reader, image, tracking);
-  const ProgramFit::LeftOut leftOut = tracking.fit.Finish(image.used());
-  if (report) {
-    CountWordsLeftOut(leftOut.words, leftOut.first, leftOut.line, *report);
-    FinishReport(image.ImageLength, *report);
-  }
-  return {tracking.dataRecordsPlaced, leftOut.words, leftOut.first};
+  const WordsLeftOut leftOut = tracking.fit.Finish(image.used());
+  CountWordsLeftOut(leftOut, counted);
+  FinishReport(image.ImageLength, counted);
+  return {counted.dataRecordsPlaced, leftOut.main.words, leftOut.main.first,
+          WarningsOf(counted, leftOut)};
 }
 
 ConversionOutcome ReadHexText(std::string_view text, ProgramImage& image,

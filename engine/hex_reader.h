@@ -25,6 +25,7 @@ inline constexpr std::int32_t kData = 0;
 inline constexpr std::int32_t kEndOfFile = 1;
 inline constexpr std::int32_t kExtendedSegmentAddress = 2;
 inline constexpr std::int32_t kExtendedLinearAddress = 4;
+inline constexpr std::int32_t kLastKnownType = 5;  // the start linear address
 }  // namespace record
 
 // The current input line: at most 100 characters, then a NUL. Each line
@@ -38,6 +39,12 @@ extern thread_local char LineBuffer[LineBufferSize];
 // LineBuffer[column + 1]. Exact for hex digits of either case; other
 // characters decode by the same arithmetic, without an error. column: 0..99.
 std::int32_t HexByteAt(int column);
+
+// Whether the line in LineBuffer is a record as the format has it: its
+// count's length, hex digits only, the right checksum, nothing after it.
+// Reads the line from inBlock when not nullptr: its characters with 16
+// readable bytes behind them.
+bool IsSoundRecord(LineRead read, const char* inBlock);
 
 // Reads hex records from source as ConvertHexFile reads a file, into image,
 // and fills report when given. Cannot fail unless the source does.

@@ -115,12 +115,14 @@ LineRead LineReader::ReadLine(char* buffer) {
   }
   CopyShortLine(buffer, line, length);
   buffer[length] = '\0';
+  lastLine_ = line;
   pos_ = stop + 1;
   if (block_[stop] == kCr) SkipLineFeedAfterCr();
-  return {length, false};
+  return {length, false, false};
 }
 
 LineRead LineReader::ReadLineSlowly(char* buffer) {
+  lastLine_ = nullptr;
   std::size_t stored = 0;
   bool cut = false;
   while (pos_ < end_ || Refill()) {
@@ -137,7 +139,9 @@ LineRead LineReader::ReadLineSlowly(char* buffer) {
     }
   }
   buffer[stored] = '\0';
-  return {std::strlen(buffer), cut};  // a NUL read from the input ends the line too
+  // A NUL read from the input ends the line too.
+  const std::size_t length = std::strlen(buffer);
+  return {length, cut, length < stored};
 }
 
 }  // namespace quarvell

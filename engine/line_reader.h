@@ -12,10 +12,12 @@ namespace quarvell {
 using ByteSource = std::function<std::size_t(char* buffer, std::size_t size)>;
 
 // What ReadLine stored: length characters before the first NUL; cut when the
-// line was longer than kept.
+// line was longer than kept, nul when the line holds a NUL. Two words, to
+// come back in registers.
 struct LineRead {
   std::size_t length;
   bool cut;
+  bool nul;
 };
 
 // Reads its source line by line, in large blocks. A line ends at CR, LF or
@@ -38,6 +40,12 @@ class LineReader {
   // NUL as it was. Call only when AtEnd() is false.
   LineRead ReadLine(char* buffer);
 
+  // The characters of the line last read, where the block holds it whole
+  // (nullptr otherwise), with at least kScanWidth readable bytes behind it,
+  // until the next call: checks read them there, not from the buffer that
+  // ReadLine has just written.
+  const char* LastLineInBlock() const { return lastLine_; }
+
  private:
   // Out of line, as they are rarely taken: inlined, they gave ReadLine a stack
   // canary in the hardened build, and a conversion 13% more instructions.
@@ -59,6 +67,7 @@ class LineReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool exhausted_ = false;  // the source's end or 0x1A was reached
+  const char* lastLine_ = nullptr;
 };
 
 // The offset of the first CR, LF or NUL among the size characters at chars,

@@ -5,51 +5,86 @@
 namespace quarvell {
 namespace {
 
-// Program memory ends here: dsPIC30F data EEPROM and the configuration space
-// lie above, and no image holds them.
-constexpr std::uint64_t kProgramMemoryEnd = 0x7F0000;
+// Main flash ends here, and auxiliary flash (dsPIC33E, PIC24E) runs from it up
+// to 0x7FFFFE, where dsPIC30F devices have their data EEPROM, from 0x7FF000
+// up. Configuration space starts at 0xF80000. No image holds any of them.
+constexpr std::uint64_t kMainFlashEnd = 0x7F0000;
+constexpr std::uint64_t kEepromStart = 0x7FF000;
+constexpr std::uint64_t kAuxiliaryEnd = 0x800000;
+constexpr std::uint64_t kConfigurationSpace = 0xF80000;
+constexpr std::uint64_t kProgramSpaceEnd = 0x1000000;
 constexpr std::uint32_t kErased = 0xFFFFFF;
 constexpr int kBlockShift = 8;  // blocks of 0x100 program addresses
-constexpr std::uint64_t kBlocks = kProgramMemoryEnd >> kBlockShift;
-constexpr std::uint64_t kImageBytesPerBlock = 3 * ((std::uint64_t{1} << kBlockShift) / 2);
+constexpr std::uint64_t kBlocks = kMainFlashEnd >> kBlockShift;
 
 }  // namespace
 
-void ProgramFit::Dropped(std::int64_t line, std::uint64_t programAddress, std::uint32_t value) {
-  if (programAddress >= kProgramMemoryEnd) return;
-  top_ = std::max(top_, programAddress);
-  if (value == kErased) return;
-  if (dataWordsByBlock_.empty()) dataWordsByBlock_.assign(kBlocks, 0);
-  ++dataWordsByBlock_[programAddress >> kBlockShift];
-  if (dataWords_++ == 0 || programAddress < first_) {
-    first_ = programAddress;
-    firstLine_ = line;
+void ProgramFit::Region::Add(std::int64_t atLine, std::uint64_t address) {
+  if (words++ == 0 || address < first) {
+    first = address;
+    line = atLine;
   }
 }
 
-// Whether the block's words, dropped or in the image, hold data other than
-// erased flash.
-bool ProgramFit::HoldsData(std::uint64_t block, std::span<const std::uint8_t> image) const {
-  if (dataWordsByBlock_[block] > 0) return true;
-  const std::size_t begin = std::min<std::uint64_t>(block * kImageBytesPerBlock, image.size());
-  const std::size_t end = std::min<std::uint64_t>(begin + kImageBytesPerBlock, image.size());
-  return std::any_of(image.begin() + static_cast<std::ptrdiff_t>(begin),
-                     image.begin() + static_cast<std::ptrdiff_t>(end),
+void ProgramFit::Dropped(std::int64_t line, std::uint64_t programAddress, std::uint32_t value) {
+  if (programAddress >= kConfigurationSpace && programAddress < kProgramSpaceEnd)
+    configurationSpace_ = true;
+  if (programAddress >= kAuxiliaryEnd) return;
+  if (programAddress >= kMainFlashEnd) {
+    if (value == kErased) return;
+    auxiliary_.Add(line, programAddress);
+    if (programAddress < kEepromStart) auxiliaryBelowEeprom_ = true;
+    return;
+  }
+  top_ = std::max(top_, programAddress);
+  if (value == kErased) return;
+  if (blocks_.empty()) blocks_.resize(kBlocks);
+  Block& block = blocks_[programAddress >> kBlockShift];
+  if (block.words++ == 0) block.lowest = block.highest = programAddress;
+  block.lowest = std::min(block.lowest, programAddress);
+  block.highest = std::max(block.highest, programAddress);
+  main_.Add(line, programAddress);
+}
+
+// Whether the word at address, dropped or in the image, holds data other
+// than erased flash.
+bool ProgramFit::HoldsData(std::uint64_t address, std::span<const std::uint8_t> image) const {
+  if (blocks_[address >> kBlockShift].highest == address &&
+      blocks_[address >> kBlockShift].words > 0)
+    return true;
+  const std::uint64_t offset = address / 2 * 3;
+  if (offset + 3 > image.size()) return false;
+  return std::any_of(image.begin() + static_cast<std::ptrdiff_t>(offset),
+                     image.begin() + static_cast<std::ptrdiff_t>(offset + 3),
                      [](std::uint8_t byte) { return byte != 0xFF; });
 }
 
-ProgramFit::LeftOut ProgramFit::Finish(std::span<const std::uint8_t> image) const {
-  if (dataWords_ == 0) return {};
-  // The configuration words at the top of the flash a build uses stand in
-  // its last block: what lies below that block is program, and so is what
-  // lies in it when the program runs on up to it.
+// The configuration words at the top of the flash a build uses stand in its
+// last block, apart from the program: the word below the lowest of them
+// holds no data. A program that runs on into the block has one there.
+bool ProgramFit::IsConfigurationBlock(std::uint64_t block,
+                                      std::span<const std::uint8_t> image) const {
+  const std::uint64_t lowest = blocks_[block].lowest;
+  return lowest == 0 || !HoldsData(lowest - 2, image);
+}
+
+WordsLeftOut ProgramFit::Finish(std::span<const std::uint8_t> image) const {
+  WordsLeftOut leftOut;
+  // Auxiliary flash counts only where it cannot be data EEPROM: a bootloader
+  // there starts well below 0x7FF000.
+  if (auxiliaryBelowEeprom_)
+    leftOut.auxiliary = {auxiliary_.words, static_cast<std::uint32_t>(auxiliary_.first),
+                         auxiliary_.line};
+  if (main_.words == 0) return leftOut;
   // The image's last word stands for the placed records' highest.
   const std::uint64_t lastInImage = image.size() >= 3 ? 2 * (image.size() / 3 - 1) : 0;
   const std::uint64_t top = std::max(top_, lastInImage) >> kBlockShift;
-  const bool programBelowTop = top > 0 && HoldsData(top - 1, image);
-  const std::int64_t words = dataWords_ - (programBelowTop ? 0 : dataWordsByBlock_[top]);
-  if (words == 0) return {};
-  return {words, static_cast<std::uint32_t>(first_), firstLine_};
+  // Devices with configuration space have none in their flash.
+  const bool exempt =
+      !configurationSpace_ && blocks_[top].words > 0 && IsConfigurationBlock(top, image);
+  const std::int64_t words = main_.words - (exempt ? blocks_[top].words : 0);
+  if (words > 0) leftOut.main = {words, static_cast<std::uint32_t>(main_.first), main_.line};
+  return leftOut;
 }
 
 }  // namespace quarvell

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -62,11 +63,34 @@ void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumb
     const int filler =
         StrictByteAt(line, record::kDataColumn + 2 * (group + record::kGroupBytes - 1));
     if (filler == 0) continue;
-    ++report.nonZeroFillers;
     AddProblem(report, lineNumber,
                "filler byte of the program word at offset " + Hex(address + group, 4) + " is " +
                    Hex(static_cast<unsigned>(filler), 2) + ", not 0");
   }
+}
+
+// The checks that depend on a well-formed record's type.
+void CheckRecordKind(const char* line, std::size_t count, std::int64_t lineNumber,
+                     ConversionReport& report) {
+  const int type = StrictByteAt(line, record::kTypeColumn);
+  const auto offset = static_cast<unsigned>(StrictByteAt(line, record::kAddressColumn) * 256 +
+                                            StrictByteAt(line, record::kAddressColumn + 2));
+  if (type == record::kData && count % record::kGroupBytes != 0)
+    AddProblem(report, lineNumber,
+               "data record with " + std::to_string(count) + " data bytes, not a multiple of 4");
+  // Rounded down to its word, such a record writes bytes of two words into one.
+  if (type == record::kData && offset % record::kGroupBytes != 0)
+    AddProblem(report, lineNumber,
+               "data record at offset " + Hex(offset, 4) + ", not a multiple of 4");
+  if (type == record::kData) CheckFillers(line, count, lineNumber, report);
+  if (type == record::kExtendedSegmentAddress)
+    AddProblem(report, lineNumber, "extended segment address record (type 02), not supported");
+  if (type == record::kExtendedLinearAddress && count != 2)
+    AddProblem(
+        report, lineNumber,
+        "extended linear address record with " + std::to_string(count) + " data bytes, not 2");
+  if (type > record::kLastKnownType)
+    AddProblem(report, lineNumber, "record of unknown type " + Hex(static_cast<unsigned>(type), 2));
 }
 
 std::string ProgramAddressText(std::uint32_t address) {
@@ -89,71 +113,92 @@ void AddProblem(ConversionReport& report, std::int64_t line, std::string text) {
   if (problems.size() > ConversionReport::kMaxProblems) problems.pop_back();
 }
 
-void CheckRecordLine(const char* line, std::size_t length, bool cut, ConversionReport& report) {
-  const std::int64_t lineNumber = ++report.linesRead;
-  if (length == 0) return;
-  if (line[0] != ':') {
-    AddProblem(report, lineNumber,
-               "not a record: the line starts with " + Printable(line[0]) + ", not ':'");
-    return;
-  }
+namespace {
+
+void CountCorrupt(std::int64_t lineNumber, ConversionReport& report) {
+  if (report.corruptRecords++ == 0) report.firstCorruptLine = lineNumber;
+}
+
+// The checks of a line that starts with ':'; whether it is corrupt: a record
+// whose data the image may lack or hold wrongly.
+bool CheckRecord(const char* line, std::size_t length, bool cut, std::int64_t lineNumber,
+                 ConversionReport& report) {
   if (length < record::kMinLength) {
     AddProblem(report, lineNumber, "record too short: " + std::to_string(length) + " characters");
-    return;
+    return true;
   }
   if (const std::size_t bad = FirstNonHex(line, record::kCountColumn, record::kDataColumn);
       bad < record::kDataColumn) {
     AddNonHexProblem(line, bad, lineNumber, report);
-    return;
+    return true;
   }
   const auto count = static_cast<std::size_t>(StrictByteAt(line, record::kCountColumn));
   const std::size_t recordLength = record::kMinLength + 2 * count;
   if (length < recordLength) {
     const std::size_t held = (length - record::kMinLength) / 2;
+    if (cut) {
+      if (report.recordsTooLong++ == 0) report.firstRecordTooLong = lineNumber;
+      AddProblem(
+          report, lineNumber,
+          "record cut at 100 characters: its count says " + std::to_string(count) + " data bytes");
+      return false;
+    }
     ++report.recordsCutShort;
     AddProblem(report, lineNumber,
-               cut ? "record cut at 100 characters: its count says " + std::to_string(count) +
-                         " data bytes"
-                   : "record holds " + std::to_string(held) + " data bytes, its count says " +
-                         std::to_string(count));
-    return;
+               "record holds " + std::to_string(held) + " data bytes, its count says " +
+                   std::to_string(count));
+    return true;
   }
   if (const std::size_t bad = FirstNonHex(line, record::kDataColumn, recordLength);
       bad < recordLength) {
     AddNonHexProblem(line, bad, lineNumber, report);
-    return;
+    return true;
   }
+  bool corrupt = false;
   unsigned sum = 0;
   for (std::size_t column = record::kCountColumn; column < recordLength; column += 2)
     sum += static_cast<unsigned>(StrictByteAt(line, column));
   if ((sum & 0xFF) != 0) {
     ++report.checksumMismatches;
+    corrupt = true;
     const auto stated = static_cast<unsigned>(StrictByteAt(line, recordLength - 2));
     AddProblem(report, lineNumber,
                "checksum is " + Hex(stated, 2) + ", should be " + Hex((stated - sum) & 0xFF, 2));
   }
-  // A line break lost between two records leaves the second after the first.
-  if (length > recordLength || cut)
+  if (length > recordLength || cut) {
     AddProblem(report, lineNumber,
                "characters after the checksum, from column " + std::to_string(recordLength + 1));
-  const int type = StrictByteAt(line, record::kTypeColumn);
-  const auto offset = static_cast<unsigned>(StrictByteAt(line, record::kAddressColumn) * 256 +
-                                            StrictByteAt(line, record::kAddressColumn + 2));
-  if (type == record::kData && count % record::kGroupBytes != 0)
+    // A line break lost between two records leaves the second after the
+    // first, never read.
+    if (std::memchr(line + recordLength, ':', length - recordLength) != nullptr) {
+      ++report.recordsJoined;
+      corrupt = true;
+    }
+  }
+  CheckRecordKind(line, count, lineNumber, report);
+  return corrupt;
+}
+
+}  // namespace
+
+void CheckRecordLine(const char* line, LineRead read, ConversionReport& report) {
+  const std::int64_t lineNumber = report.linesRead;
+  // A NUL hides the rest of its line from every check: whatever record it
+  // held is lost.
+  if (read.nul) {
+    ++report.recordsWithNonHex;
+    CountCorrupt(lineNumber, report);
+    AddProblem(report, lineNumber, "NUL character at column " + std::to_string(read.length + 1));
+    return;
+  }
+  if (read.length == 0) return;
+  if (line[0] != ':') {
     AddProblem(report, lineNumber,
-               "data record with " + std::to_string(count) + " data bytes, not a multiple of 4");
-  // Rounded down to its word, such a record writes bytes of two words into one.
-  if (type == record::kData && offset % record::kGroupBytes != 0)
-    AddProblem(report, lineNumber,
-               "data record at offset " + Hex(offset, 4) + ", not a multiple of 4");
-  if (type == record::kData) CheckFillers(line, count, lineNumber, report);
-  // Its segment is not applied, so the data after it would land elsewhere.
-  if (type == record::kExtendedSegmentAddress)
-    AddProblem(report, lineNumber, "extended segment address record (type 02), not supported");
-  if (type == record::kExtendedLinearAddress && count != 2)
-    AddProblem(
-        report, lineNumber,
-        "extended linear address record with " + std::to_string(count) + " data bytes, not 2");
+               "not a record: the line starts with " + Printable(line[0]) + ", not ':'");
+    return;
+  }
+  if (CheckRecord(line, read.length, read.cut, lineNumber, report))
+    CountCorrupt(lineNumber, report);
 }
 
 void ImageWriters::Placed(std::int64_t line, std::size_t first, std::int32_t words,
@@ -184,24 +229,73 @@ void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report
     report.firstDroppedAddresses.push_back(static_cast<std::uint32_t>(address));
 }
 
-void CountWordsLeftOut(std::int64_t words, std::uint32_t first, std::int64_t line,
-                       ConversionReport& report) {
-  report.programWordsLeftOut = words;
-  report.firstWordLeftOut = first;
-  if (words == 0) return;
-  AddProblem(report, line,
-             std::to_string(words) + (words == 1 ? " program word" : " program words") +
-                 " past the end of the image, the first at program address " +
-                 ProgramAddressText(first));
+namespace {
+
+std::string WordsText(std::int64_t words) {
+  return std::to_string(words) + (words == 1 ? " program word" : " program words");
+}
+
+}  // namespace
+
+void CountWordsLeftOut(const WordsLeftOut& leftOut, ConversionReport& report) {
+  report.programWordsLeftOut = leftOut.main.words;
+  report.firstWordLeftOut = leftOut.main.first;
+  report.auxiliaryWordsLeftOut = leftOut.auxiliary.words;
+  report.firstAuxiliaryWordLeftOut = leftOut.auxiliary.first;
+  if (leftOut.main.words > 0)
+    AddProblem(report, leftOut.main.line,
+               WordsText(leftOut.main.words) +
+                   " past the end of the image, the first at program address " +
+                   ProgramAddressText(leftOut.main.first));
+  if (leftOut.auxiliary.words > 0)
+    AddProblem(report, leftOut.auxiliary.line,
+               WordsText(leftOut.auxiliary.words) +
+                   " in auxiliary flash, the first at program address " +
+                   ProgramAddressText(leftOut.auxiliary.first));
 }
 
 void FinishReport(std::int32_t imageLength, ConversionReport& report) {
   // The line where reading ended: the end-of-file record, or the one after the last.
   const std::int64_t endLine = report.linesRead + (report.endOfFileRecord ? 0 : 1);
   if (!report.endOfFileRecord) AddProblem(report, endLine, "no end-of-file record");
-  if (report.dataRecordsPlaced == 0)
-    AddProblem(report, endLine, "no data record placed in the image");
+  if (report.recordsAfterEnd > 0)
+    AddProblem(report, report.firstRecordAfterEnd,
+               std::to_string(report.recordsAfterEnd) +
+                   (report.recordsAfterEnd == 1 ? " record" : " records") +
+                   " after the end-of-file record, never read");
+  if (report.programWordsPlaced == 0)
+    AddProblem(report, endLine, "no program word placed in the image");
   report.imageLength = imageLength;
+}
+
+std::vector<ConversionWarning> WarningsOf(const ConversionReport& report,
+                                          const WordsLeftOut& leftOut) {
+  using Kind = ConversionWarning::Kind;
+  std::vector<ConversionWarning> warnings;
+  if (report.corruptRecords > 0)
+    warnings.push_back({Kind::kCorruptRecords, report.corruptRecords, 0, report.firstCorruptLine});
+  if (const std::int64_t fillers = report.nonZeroFillers; fillers > 0)
+    warnings.push_back(
+        {2 * fillers > report.programWordsPlaced ? Kind::kNotProgramWords : Kind::kNonZeroFillers,
+         fillers, report.programWordsPlaced});
+  if (report.recordsTooLong > 0)
+    warnings.push_back({Kind::kRecordsTooLong, report.wordsLostToLength, report.recordsTooLong,
+                        report.firstRecordTooLong, report.firstWordLostToLength});
+  if (!report.endOfFileRecord) warnings.push_back({Kind::kNoEndOfFile});
+  if (report.recordsAfterEnd > 0)
+    warnings.push_back(
+        {Kind::kRecordsAfterEnd, report.recordsAfterEnd, 0, report.firstRecordAfterEnd});
+  if (report.segmentAddressRecords > 0)
+    warnings.push_back(
+        {Kind::kSegmentAddress, report.segmentAddressRecords, 0, report.firstSegmentAddressRecord});
+  if (leftOut.main.words > 0)
+    warnings.push_back(
+        {Kind::kProgramLeftOut, leftOut.main.words, 0, leftOut.main.line, leftOut.main.first});
+  if (leftOut.auxiliary.words > 0)
+    warnings.push_back({Kind::kAuxiliaryLeftOut, leftOut.auxiliary.words, 0, leftOut.auxiliary.line,
+                        leftOut.auxiliary.first});
+  if (report.programWordsPlaced == 0) warnings.push_back({Kind::kNoProgramWord});
+  return warnings;
 }
 
 }  // namespace quarvell

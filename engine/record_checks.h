@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "line_reader.h"
+#include "program_fit.h"
 #include "quarvell/report.h"
 
 namespace quarvell {
 
-// Checks one input line as a strict reader of the format would and counts
-// what it finds into report. line holds length characters; cut tells that the
-// line was longer than kept.
-void CheckRecordLine(const char* line, std::size_t length, bool cut, ConversionReport& report);
+// Checks input line report.linesRead as a strict reader of the format would
+// and counts what it finds into report. line holds what read tells.
+void CheckRecordLine(const char* line, LineRead read, ConversionReport& report);
 
 // Adds a problem at line, among the others in line order.
 void AddProblem(ConversionReport& report, std::int64_t line, std::string text);
@@ -31,13 +32,15 @@ class ImageWriters {
 // Counts a data record as placed, or as dropped at its byte address.
 void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report);
 
-// Counts the program words left out of the image, the first at program
-// address first in the record at line, as a problem too.
-void CountWordsLeftOut(std::int64_t words, std::uint32_t first, std::int64_t line,
-                       ConversionReport& report);
+// Counts the program words left out of the image, as problems too.
+void CountWordsLeftOut(const WordsLeftOut& leftOut, ConversionReport& report);
 
-// Called once the input is read: notes a missing end-of-file record, and an
-// input that placed no data record in the image.
+// Called once the input is read: notes a missing end-of-file record, records
+// after it, and an input that placed no program word in the image.
 void FinishReport(std::int32_t imageLength, ConversionReport& report);
+
+// What the user is told of a finished reading.
+std::vector<ConversionWarning> WarningsOf(const ConversionReport& report,
+                                          const WordsLeftOut& leftOut);
 
 }  // namespace quarvell

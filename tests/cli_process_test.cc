@@ -111,12 +111,29 @@ TEST_F(CliProcessTest, PipesInAndOutGiveTheImagesOfFiles) {
 TEST_F(CliProcessTest, VerboseGoesToStandardErrorWhenTheImageTakesStandardOutput) {
   WriteFile(dir / "fw.hex", good);
   ConvertHexFile(dir / "fw.hex", dir / "plain.bin", false);
-  const ProcessResult run = Piped("cat " + Quoted(dir / "fw.hex") + " | ", " convert --verbose - -",
-                                  " >" + Quoted(dir / "piped.bin"));
-  EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(ReadBytes(dir / "piped.bin"), ReadBytes(dir / "plain.bin"));
-  EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "standard input -> standard output");
-  EXPECT_NE(run.err.find("image length            6 bytes, 2 program words\n"), std::string::npos);
+  // Standard output by its system's names is "-" too.
+  for (const char* output : {"-", "/dev/stdout", "/dev/fd/1"}) {
+    SCOPED_TRACE(output);
+    const ProcessResult run =
+        Piped("cat " + Quoted(dir / "fw.hex") + " | ",
+              std::string(" convert --verbose - ") + output, " >" + Quoted(dir / "piped.bin"));
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(ReadBytes(dir / "piped.bin"), ReadBytes(dir / "plain.bin"));
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "standard input -> standard output");
+    EXPECT_NE(run.err.find("image length            6 bytes, 2 program words\n"),
+              std::string::npos);
+  }
+}
+
+TEST_F(CliProcessTest, WarningsComeBeforeTheImageIsWritten) {
+  // Nothing can be written to a closed standard output, but the warning is
+  // said first.
+  WriteFile(dir / "fw.hex", Record(0, 0, {1, 2, 3, 0}));
+  const ProcessResult run = Shell(" convert " + Quoted(dir / "fw.hex") + " - >&-");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "quarvell-cli: " + (dir / "fw.hex").string() +
+                         ": warning: no end-of-file record: the file may be cut short\n"
+                         "quarvell-cli: standard output: Bad file descriptor.\n");
 }
 
 TEST_F(CliProcessTest, StandardStreamsFailAsFilesDoUnderTheirNames) {
@@ -135,7 +152,8 @@ TEST_F(CliProcessTest, StandardStreamsFailAsFilesDoUnderTheirNames) {
        "Try 'quarvell-cli --help'.\n"},
       {" convert - - <&-", 1, "quarvell-cli: standard input: Bad file descriptor.\n"},
       {" convert - " + out + " </dev/null", 0,
-       "quarvell-cli: standard input: warning: no data record placed in the image\n"},
+       "quarvell-cli: standard input: warning: no end-of-file record: the file may be cut short\n"
+       "quarvell-cli: standard input: warning: no program word placed in the image\n"},
       {" convert" + hex + " - >&-", 1, "quarvell-cli: standard output: Bad file descriptor.\n"},
       {" convert" + hex + " - >/dev/full", 1, "quarvell-cli: standard output: Disk full.\n"},
       {" convert" + hex + " - >>" + hex, 1, "quarvell-cli: standard output: I/O error 32.\n"},

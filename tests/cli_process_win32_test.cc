@@ -305,7 +305,7 @@ TEST_F(CliProcessTest, PipesInAndOutGiveTheImagesOfFilesInBinary) {
   EXPECT_EQ(RunPiped(dir.path(), L"convert --strict - piped.bin", "junk\r\n").err,
             "standard input:1: not a record: the line starts with 'j', not ':'\n"
             "standard input:2: no end-of-file record\n"
-            "standard input:2: no data record placed in the image\n"
+            "standard input:2: no program word placed in the image\n"
             "quarvell-cli: standard input: refused by --strict, nothing written.\n");
 }
 

@@ -263,21 +263,39 @@ TEST_F(CliTest, VerboseSummarisesTheInput) {
   const std::string out = (dir / "out.bin").string();
   const Result result = Cli({"convert", "--verbose", in, out});
   EXPECT_EQ(result.code, 0);
-  EXPECT_EQ(result.err, "");
+  const std::string warning = "quarvell-cli: " + in + ": warning: ";
+  EXPECT_EQ(result.err,
+            warning +
+                "3 corrupt records, the first at line 4: a wrong checksum, a character that is "
+                "not a hex digit, or a lost line break; the image may lack their data or hold "
+                "it wrongly\n" +
+                warning +
+                "1 program word of 5 placed with a filler byte that is not 0, which no "
+                "dsPIC/PIC24 build writes\n" +
+                warning +
+                "1 extended segment address record (type 02), the first at line 9, skipped: "
+                "the data after it may belong at other addresses\n");
   EXPECT_EQ(result.out,
             in + " -> " + out + "\n" +
                 "lines read              10\n"
                 "data records placed     4\n"
                 "data records dropped    1 (outside the image, at program address "
                 "0x010000 [byte 0x00020000])\n"
+                "program words placed    5\n"
                 "program words left out  0\n"
+                "auxiliary flash words   0\n"
                 "records of other types  1\n"
+                "type-02 records         1 (the first at line 9)\n"
                 "lines skipped           1\n"
+                "corrupt records         3 (the first at line 4)\n"
                 "records cut short       1\n"
                 "records with non-hex    1\n"
                 "checksum mismatches     1\n"
-                "fillers that are not 0  1\n"
+                "records joined          0\n"
+                "records too long        0\n"
+                "fillers that are not 0  1 (of 5 program words placed)\n"
                 "end-of-file record      yes\n"
+                "records after it        0\n"
                 "image length            15 bytes, 5 program words\n"
                 // As crc32(1) gives it for 00 00 00 0F 03 02 01 06 05 04, six
                 // bytes FF, 03 10 01.
@@ -354,10 +372,10 @@ class StrictRefusalTest : public CliTest {
 
 TEST_F(StrictRefusalTest, WhatNoToolchainWrites) {
   const std::pair<std::string, std::string> cases[] = {
-      {testing::kEndOfFile, ":1: no data record placed in the image"},
+      {testing::kEndOfFile, ":1: no program word placed in the image"},
       {" " + Record(0, 0, {1, 2, 3, 0}) + testing::kEndOfFile,
        ":1: not a record: the line starts with ' ', not ':'\n" + in +
-           ":2: no data record placed in the image"},
+           ":2: no program word placed in the image"},
       {Record(0, 4, {0, 1, 0, 0}) + Record(0, 0, {1, 2, 3, 0}) + testing::kEndOfFile,
        ":1: extended linear address record with 4 data bytes, not 2"},
       {Record(0, 0, {1, 2, 3, 0, 4, 5}) + testing::kEndOfFile,
@@ -376,18 +394,18 @@ TEST_F(StrictRefusalTest, WhatNoToolchainWrites) {
 }
 
 // Two program words past the image's last word, at program address 0xFF54,
-// while the program fills the block below them: the first two lines.
-const std::string kPastTheEnd = testing::ExtendedAddress(1) + Record(0xFC00, 0, {1, 2, 3, 0}) +
+// while the program runs up to that word: the first two lines.
+const std::string kPastTheEnd = testing::ExtendedAddress(1) + Record(0xFEA4, 0, {1, 2, 3, 0}) +
                                 Record(0xFEA8, 0, {1, 2, 3, 0, 4, 5, 6, 0});
 
 TEST_F(CliTest, ProgramPastTheEndOfTheImageIsWarnedOfOrRefused) {
   const std::pair<std::string, std::string> cases[] = {
       {kPastTheEnd,
-       "2 program words past the end of the image were left out, the first at program address "
-       "0x00FF54"},
+       "2 program words were left out, the first at program address 0x00FF54: the image ends at "
+       "program address 0x00FF52, and records that cross or pass it are left out whole"},
       {kPastTheEnd.substr(0, kPastTheEnd.rfind(':')) + Record(0xFEA8, 0, {1, 2, 3, 0}),
-       "1 program word past the end of the image was left out, the first at program address "
-       "0x00FF54"},
+       "1 program word was left out, the first at program address 0x00FF54: the image ends at "
+       "program address 0x00FF52, and records that cross or pass it are left out whole"},
   };
   for (const auto& [hex, warning] : cases) {
     WriteFile(in, hex + testing::kEndOfFile);
@@ -395,7 +413,7 @@ TEST_F(CliTest, ProgramPastTheEndOfTheImageIsWarnedOfOrRefused) {
       const Result result = Cli({"convert", option, in});
       EXPECT_EQ(result.code, 0);
       EXPECT_EQ(result.err, "quarvell-cli: " + in + ": warning: " + warning + "\n");
-      EXPECT_EQ(testing::HeaderOf(dir / "fw.bin"), 0x7F00 * 3 + 3);
+      EXPECT_EQ(testing::HeaderOf(dir / "fw.bin"), 0x7FA9 * 3 + 3);
     }
   }
   const Result verbose = Cli({"convert", "--verbose", in});
@@ -430,16 +448,33 @@ TEST_F(CliTest, StrictNamesTheLineOfTheFirstWordLeftOut) {
                 "quarvell-cli: " + in + ": refused by --strict, nothing written.\n");
 }
 
-TEST_F(CliTest, InputThatPlacesNoDataIsWarnedOf) {
-  for (const std::string& hex :
-       {std::string("root:x:0:0:root:/root:/bin/bash\n"), std::string(testing::kEndOfFile)}) {
+TEST_F(CliTest, InputThatPlacesNoProgramWordIsWarnedOf) {
+  const std::string noWord = "no program word placed in the image\n";
+  const std::string noEnd = "no end-of-file record: the file may be cut short\n";
+  const struct {
+    std::string hex;
+    std::vector<std::string> warnings;
+    std::size_t imageLength;
+  } cases[] = {
+      {"root:x:0:0:root:/root:/bin/bash\n", {noEnd, noWord}, 0},
+      {testing::kEndOfFile, {noWord}, 0},
+      // Records of no data still set the image's length.
+      {":0000000000\n:00001000F0\n" + testing::kEndOfFile, {noWord}, 12},
+  };
+  for (const auto& [hex, warnings, imageLength] : cases) {
+    SCOPED_TRACE(hex);
     WriteFile(in, hex);
     const Result result = Cli({"convert", in});
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "quarvell-cli: " + in + ": warning: no data record placed in the image\n");
-    EXPECT_EQ(ReadBytes(dir / "fw.bin"), std::vector<std::uint8_t>(4, 0));
+    std::string err;
+    for (const std::string& warning : warnings)
+      err += "quarvell-cli: " + in + ": warning: " + warning;
+    EXPECT_EQ(result.err, err);
+    std::vector<std::uint8_t> image(4 + imageLength, 0xFF);
+    std::fill_n(image.begin(), 4, 0);
+    image[3] = static_cast<std::uint8_t>(imageLength);
+    EXPECT_EQ(ReadBytes(dir / "fw.bin"), image);
   }
 }
 
@@ -487,7 +522,7 @@ TEST_F(CliTest, StrictVerboseSummarisesOnlyAnInputItAccepts) {
   const Result refused = Cli({"convert", "--strict", "--verbose", in, out});
   EXPECT_EQ(refused.code, 3);
   EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err, in + ":1: no data record placed in the image\nquarvell-cli: " + in +
+  EXPECT_EQ(refused.err, in + ":1: no program word placed in the image\nquarvell-cli: " + in +
                              ": refused by --strict, nothing written.\n");
 }
 

@@ -59,22 +59,51 @@ struct FitCase {
   std::string hex;
   std::int64_t wordsLeftOut;
   std::uint32_t firstLeftOut;  // program address; 0 when none
+  std::int64_t auxiliaryLeftOut = 0;
+  std::uint32_t firstAuxiliary = 0;
 };
 
 void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 class ProgramFit : public ::testing::TestWithParam<FitCase> {};
 
+// The warnings of the words left out, as a case expects them.
+std::vector<ConversionWarning> LeftOutWarnings(const FitCase& c, const ConversionOutcome& outcome) {
+  using Kind = ConversionWarning::Kind;
+  std::vector<ConversionWarning> expected;
+  const auto lineOf = [&](Kind kind) {
+    for (const ConversionWarning& warning : outcome.warnings)
+      if (warning.kind == kind) return warning.firstLine;
+    return std::int64_t{0};
+  };
+  if (c.wordsLeftOut > 0)
+    expected.push_back(
+        {Kind::kProgramLeftOut, c.wordsLeftOut, 0, lineOf(Kind::kProgramLeftOut), c.firstLeftOut});
+  if (c.auxiliaryLeftOut > 0)
+    expected.push_back({Kind::kAuxiliaryLeftOut, c.auxiliaryLeftOut, 0,
+                        lineOf(Kind::kAuxiliaryLeftOut), c.firstAuxiliary});
+  return expected;
+}
+
 TEST_P(ProgramFit, CountsTheWordsLeftOutThatHoldProgram) {
-  const ConversionOutcome outcome = OutcomeOf(GetParam().hex);
-  EXPECT_EQ(outcome.programWordsLeftOut, GetParam().wordsLeftOut);
-  EXPECT_EQ(outcome.firstWordLeftOut, GetParam().firstLeftOut);
+  const FitCase& c = GetParam();
+  const ConversionOutcome outcome = OutcomeOf(c.hex);
+  EXPECT_EQ(outcome.programWordsLeftOut, c.wordsLeftOut);
+  EXPECT_EQ(outcome.firstWordLeftOut, c.firstLeftOut);
+  std::vector<ConversionWarning> warnings = outcome.warnings;
+  std::erase_if(warnings, [](const ConversionWarning& warning) {
+    return warning.kind == ConversionWarning::Kind::kNoProgramWord;
+  });
+  EXPECT_EQ(warnings, LeftOutWarnings(c, outcome));
   // A report counts the same, and a strict caller refuses them.
   ConversionReport report;
-  EXPECT_EQ(OutcomeOf(GetParam().hex, &report), outcome);
-  EXPECT_EQ(report.programWordsLeftOut, outcome.programWordsLeftOut);
-  EXPECT_EQ(report.firstWordLeftOut, outcome.firstWordLeftOut);
-  EXPECT_EQ(report.problemCount, outcome.programWordsLeftOut > 0 ? 1 : 0);
+  EXPECT_EQ(OutcomeOf(c.hex, &report), outcome);
+  EXPECT_EQ(report.programWordsLeftOut, c.wordsLeftOut);
+  EXPECT_EQ(report.firstWordLeftOut, c.firstLeftOut);
+  EXPECT_EQ(report.auxiliaryWordsLeftOut, c.auxiliaryLeftOut);
+  EXPECT_EQ(report.firstAuxiliaryWordLeftOut, c.firstAuxiliary);
+  EXPECT_EQ(report.problemCount, (c.wordsLeftOut > 0 ? 1 : 0) + (c.auxiliaryLeftOut > 0 ? 1 : 0) +
+                                     (report.programWordsPlaced == 0 ? 1 : 0));
 }
 
 // A program that fills the image's last block of 0x100 program addresses.
@@ -120,7 +149,36 @@ INSTANTIATE_TEST_SUITE_P(
         // The lowest address comes first, wherever its record is.
         FitCase{"BootloaderAtTheTopOfFlashWrittenOutOfOrder",
                 kSmallProgram + Words(0x29800, 8) + Words(0x297FC, 2) + Words(0x2ABFC, 2), 10,
-                0x297FC}),
+                0x297FC},
+        // A PIC24FJ96-class device: its flash ends at 0xFFFE, in the image's
+        // last block, which the program fills.
+        FitCase{"ConfigurationWordsJustPastTheImageOfAProgramThatFits",
+                kToTheLastWord + Words(0xFFFC, 2, 0x007BBD), 0, 0},
+        // Then the configuration words go with the program's words.
+        FitCase{"ProgramCrossingTheEndBelowItsConfigurationWords",
+                Words(0xFE00, (kLastWord - 2 - 0xFE00) / 2) + Words(kLastWord - 2, 4) +
+                    Words(0xFFFC, 2, 0x007BBD),
+                6, kLastWord - 2},
+        // A dsPIC33E with configuration space keeps none at the top of its
+        // flash: a self-test pattern alone there is program.
+        FitCase{"LoneWordAtTheTopWhereConfigurationSpaceIsUsed",
+                kSmallProgram + Words(0x29554, 1, 0x00A5A5) + Words(0xF80000, 8, 0x00C703), 1,
+                0x29554},
+        // The highest address counts erased flash too: else the data block
+        // would stand at the top, as configuration words do.
+        FitCase{"FullFlashExportWithDataAmongErasedWords",
+                Words(0x0000, 0x800) + Words(0x1000, (0x15800 - 0x1000) / 2, kErased) +
+                    Words(0x15000, 16),
+                16, 0x15000},
+        FitCase{"BootloaderInAuxiliaryFlash", Words(0x7FC000, 0x2000), 0, 0, 0x2000, 0x7FC000},
+        FitCase{"AuxiliaryFlashBesideTheProgram",
+                kSmallProgram + Words(0x7FC000, 8) + Words(0xF80000, 8, 0x00C703), 0, 0, 8,
+                0x7FC000},
+        // Both sides of the end of main flash.
+        FitCase{"WordAtTheFirstAddressOfAuxiliaryFlash", kSmallProgram + Words(0x7F0000, 1), 0, 0,
+                1, 0x7F0000},
+        FitCase{"WordAtTheLastAddressOfMainFlash",
+                kSmallProgram + Words(0x7EFFFE, 1) + Words(0xF80000, 8, 0x00C703), 1, 0x7EFFFE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,17 +7,65 @@
 
 namespace quarvell {
 
+// Something a conversion's image lacks, or may hold wrongly, that the user is
+// told of whether or not the image is written. Each front words it for its
+// own place; the fields a kind does not use stay 0.
+struct ConversionWarning {
+  enum class Kind {
+    // Records with a wrong checksum, a character that is not a hex digit (a
+    // NUL included), fewer characters than their count, or a second record
+    // on their line: count, firstLine.
+    kCorruptRecords,
+    // Placed program words whose filler byte is not 0: count, and total, the
+    // words placed.
+    kNonZeroFillers,
+    // The same, for most of the words placed: the input is not the hex file
+    // of a dsPIC/PIC24 build.
+    kNotProgramWords,
+    // Records longer than a line holds: count the program words lost,
+    // firstLine, firstAddress the program address of the first of them.
+    kRecordsTooLong,
+    kNoEndOfFile,
+    // Records after the end-of-file record, never read: count, firstLine.
+    kRecordsAfterEnd,
+    // Type-02 records, skipped, which moves what follows: count, firstLine.
+    kSegmentAddress,
+    // Program words past the image's last word: count, firstLine, and
+    // firstAddress the lowest program address.
+    kProgramLeftOut,
+    // The same for words in auxiliary flash.
+    kAuxiliaryLeftOut,
+    // No program word placed in the image.
+    kNoProgramWord,
+  };
+
+  Kind kind;
+  std::int64_t count = 0;
+  std::int64_t total = 0;
+  std::int64_t firstLine = 0;  // 1-based
+  std::uint32_t firstAddress = 0;
+
+  bool operator==(const ConversionWarning&) const = default;
+};
+
+// The program address of the image's last word: records that cross or pass
+// it are left out whole.
+inline constexpr std::uint32_t kLastImageAddress = 0x00FF52;
+
 // What every conversion learns of the image it makes: whether it holds the
-// program. Configuration words, EEPROM data and erased flash outside the
-// image are not counted as left out: every build leaves them out.
+// program, and what it was warned of. Configuration words, EEPROM data and
+// erased flash outside the image are not counted as left out: every build
+// leaves them out.
 struct ConversionOutcome {
   std::int64_t dataRecordsPlaced = 0;
-  // Program words, not erased flash, in dropped records below program address
-  // 0x7F0000: below the block of 0x100 addresses that holds the highest such
-  // address in the input, or in that block when the block below it holds
-  // data other than 0xFFFFFF.
+  // Main-flash program words, not erased flash, in dropped records: all of
+  // them, but for the configuration words at the top of the flash a build
+  // uses (the top block of 0x100 addresses, when the word just below its
+  // lowest dropped word holds no data) when the input has none at 0xF80000.
   std::int64_t programWordsLeftOut = 0;
   std::uint32_t firstWordLeftOut = 0;  // the lowest one's program address
+  // In the order of ConversionWarning::Kind, as the fronts list them.
+  std::vector<ConversionWarning> warnings;
 
   bool operator==(const ConversionOutcome&) const = default;
 };
@@ -33,32 +81,47 @@ struct ConversionReport {
   static constexpr std::size_t kMaxDroppedAddresses = 5;
   static constexpr std::size_t kMaxProblems = 50;
 
-  std::int64_t linesRead = 0;
+  std::int64_t linesRead = 0;  // up to the end-of-file record
   std::int64_t dataRecordsPlaced = 0;
   std::int64_t dataRecordsDropped = 0;  // did not fit the image
   std::vector<std::uint32_t> firstDroppedAddresses;  // byte addresses
+  std::int64_t programWordsPlaced = 0;
   std::int64_t programWordsLeftOut = 0;  // as ConversionOutcome counts them
   std::uint32_t firstWordLeftOut = 0;
+  std::int64_t auxiliaryWordsLeftOut = 0;  // from 0x7F0000, not data EEPROM
+  std::uint32_t firstAuxiliaryWordLeftOut = 0;
   std::int64_t otherRecords = 0;  // types other than 00, 01, 04
+  std::int64_t segmentAddressRecords = 0;  // type 02
+  std::int64_t firstSegmentAddressRecord = 0;  // its line
   std::int64_t linesSkipped = 0;  // too short or no record mark
-  std::int64_t recordsCutShort = 0;  // shorter than their count, or cut at 100 characters
+  std::int64_t corruptRecords = 0;  // any of the next four, or a NUL in the line
+  std::int64_t firstCorruptLine = 0;
+  std::int64_t recordsCutShort = 0;  // fewer characters than their count
   std::int64_t recordsWithNonHex = 0;  // a character that is not a hex digit
   std::int64_t checksumMismatches = 0;
-  std::int64_t nonZeroFillers = 0;  // program-word groups with filler byte not 0
+  std::int64_t recordsJoined = 0;  // a record mark after the checksum
+  std::int64_t recordsTooLong = 0;  // cut at 100 characters
+  std::int64_t firstRecordTooLong = 0;  // its line
+  std::int64_t wordsLostToLength = 0;  // their program words past the cut, when placed
+  std::uint32_t firstWordLostToLength = 0;  // program address
+  std::int64_t nonZeroFillers = 0;  // placed program words whose filler byte is not 0
   bool endOfFileRecord = false;
+  std::int64_t recordsAfterEnd = 0;  // lines after the end-of-file record that are records
+  std::int64_t firstRecordAfterEnd = 0;  // its line
   std::int32_t imageLength = 0;
   // CRC-32/ISO-HDLC of the image file as written, header included; 0 when
   // nothing was written.
   std::uint32_t imageFileCrc32 = 0;
 
   // What a strict caller refuses: lines that are neither empty nor records,
-  // checksum mismatches, non-hex characters in a record, records shorter or
-  // longer than their count, data records whose count or address is not a
-  // multiple of 4, filler bytes not 0 in them, data records that write image
-  // words an earlier one wrote, type-02 records, extended linear address
-  // records whose count is not 2, program words left out, no end-of-file
-  // record, and no data record placed in the image. In line order, the first
-  // kMaxProblems; problemCount counts all.
+  // a NUL or other control character in a line, checksum mismatches, non-hex
+  // characters in a record, records shorter or longer than their count, data
+  // records whose count or address is not a multiple of 4, filler bytes not 0
+  // in them, data records that write image words an earlier one wrote,
+  // type-02 records and types 06 to FF, extended linear address records whose
+  // count is not 2, program words left out, no end-of-file record, records
+  // after it, and no program word placed in the image. In line order, the
+  // first kMaxProblems; problemCount counts all.
   std::vector<Problem> problems;
   std::int64_t problemCount = 0;
 
