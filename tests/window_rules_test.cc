@@ -10,6 +10,9 @@
 
 namespace {
 
+using quarvell::ConversionOutcome;
+using quarvell::ConversionWarning;
+using quarvell::window::ConversionWarnings;
 using quarvell::window::ErrorBoxText;
 using quarvell::window::FileToConvert;
 using quarvell::window::ProposedOutputName;
@@ -60,6 +63,51 @@ TEST(FileToConvert, IsTheOnlyNameUnlessItIsAFolders) {
 TEST(ErrorBoxText, IsTheErrorsTextWithAFullStopAndOutOfMemoryForBadAlloc) {
   EXPECT_EQ(ErrorBoxText(std::runtime_error("Disk full")), "Disk full.");
   EXPECT_EQ(ErrorBoxText(std::bad_alloc()), "Out of memory.");
+}
+
+TEST(ConversionWarnings, IsOneTextOfEveryWarningAParagraphEach) {
+  using Kind = ConversionWarning::Kind;
+  const std::u16string leftOut =
+      u"2196 program words were left out, the first at program address 0x0297FC: the image "
+      u"ends at program address 0x00FF52, and records that cross or pass it are left out whole. "
+      u"A device loading the image runs without them: link the program below that address, or "
+      u"use a device whose image holds where it sits.";
+  const std::u16string noWord =
+      u"The input places no program word in the image: check that it is the hex file of the "
+      u"build.";
+  const std::vector<std::pair<std::vector<ConversionWarning>, std::u16string>> cases = {
+      {{}, u""},
+      {{{Kind::kProgramLeftOut, 2196, 0, 8, 0x0297FC}}, leftOut},
+      {{{Kind::kCorruptRecords, 1, 0, 100}},
+       u"1 record is corrupt (a wrong checksum, a character that is not a hex digit, or a lost "
+       u"line break), the first at line 100: the image may lack their data or hold it wrongly."},
+      {{{Kind::kNonZeroFillers, 1, 5}},
+       u"1 program word of 5 has a filler byte that is not 0, which no dsPIC/PIC24 build "
+       u"writes."},
+      {{{Kind::kNotProgramWords, 1869, 1875}},
+       u"1869 program words of 1875 have a filler byte that is not 0: the input does not look "
+       u"like the hex file of a dsPIC/PIC24 build."},
+      {{{Kind::kRecordsTooLong, 6508, 1302, 2, 0x000016}},
+       u"1302 records are longer than a line holds (100 characters), the first at line 2: 6508 "
+       u"program words were left out, the first at program address 0x000016."},
+      {{{Kind::kNoEndOfFile}}, u"The input has no end-of-file record: it may be cut short."},
+      {{{Kind::kRecordsAfterEnd, 377, 0, 255}},
+       u"377 records after the end-of-file record, from line 255, were not read: are two files "
+       u"joined into one?"},
+      {{{Kind::kSegmentAddress, 1, 0, 9}},
+       u"1 extended segment address record (type 02), the first at line 9, was skipped: the data "
+       u"after it may belong at other addresses."},
+      {{{Kind::kAuxiliaryLeftOut, 1, 0, 3, 0x7F0000}},
+       u"1 program word in auxiliary flash was left out, the first at program address 0x7F0000: "
+       u"the image holds main flash only, up to program address 0x00FF52."},
+      {{{Kind::kProgramLeftOut, 2196, 0, 8, 0x0297FC}, {Kind::kNoProgramWord}},
+       leftOut + u"\n\n" + noWord},
+  };
+  for (const auto& [warnings, text] : cases) {
+    ConversionOutcome outcome;
+    outcome.warnings = warnings;
+    EXPECT_EQ(ConversionWarnings(outcome), text);
+  }
 }
 
 }  // namespace

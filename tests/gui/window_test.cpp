@@ -45,7 +45,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // One data record of 16 bytes at address 0, then the end-of-file record.
-constexpr char kHexFile[] = ":10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n";
+constexpr char kHexFile[] = ":10000000000102000405060008090A000C0D0E009C\r\n:00000001FF\r\n";
 const QByteArray kLengthHeader = QByteArray::fromHex("0000000C");
 const QByteArray kPlainImage = QByteArray::fromHex("0201000605040A09080E0D0C");
 
@@ -224,10 +224,10 @@ TEST_P(ConversionTest, WritesTheImageAndShowsTheBanner) {
 INSTANTIATE_TEST_SUITE_P(EncodeOutput, ConversionTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Encoded" : "Plain"; });
 
-// A word at program address 0xFE00 in the image's last block, and two past
-// its end at 0xFF54 and 0xFF56.
+// A word at the image's last program address, 0xFF52, and two past it at
+// 0xFF54 and 0xFF56.
 constexpr char kProgramPastTheEnd[] =
-    ":020000040001F9\r\n:04FC00005634120064\r\n:08FEA80056341200563412001A\r\n"
+    ":020000040001F9\r\n:04FEA40056341200BE\r\n:08FEA80056341200563412001A\r\n"
     ":00000001FF\r\n";
 
 TEST_F(WindowTest, ProgramPastTheEndOfTheImageIsWrittenAndWarnedOfAfterTheBanner) {
@@ -239,13 +239,15 @@ TEST_F(WindowTest, ProgramPastTheEndOfTheImageIsWrittenAndWarnedOfAfterTheBanner
                          PressOk (&warning)(box);
                        }});
   ExpectBox(warning, "Warning",
-            "The program does not fit in the image: 2 program words were left out, the first "
-            "at program address 0x00FF54.",
+            "2 program words were left out, the first at program address 0x00FF54: the image "
+            "ends at program address 0x00FF52, and records that cross or pass it are left out "
+            "whole. A device loading the image runs without them: link the program below that "
+            "address, or use a device whose image holds where it sits.",
             QMessageBox::Warning);
   EXPECT_EQ(warning.owner, &form_);
   EXPECT_TRUE(bannerWithTheBox);
   const QByteArray image = Contents(PathOf("big.bin"));
-  EXPECT_EQ(image.size(), 4 + 0x7F00 * 3 + 3);
+  EXPECT_EQ(image.size(), 4 + 0x7FA9 * 3 + 3);
   EXPECT_EQ(image.right(3), QByteArray::fromHex("123456"));
 }
 
@@ -253,10 +255,35 @@ TEST_F(WindowTest, InputWithoutDataIsWrittenAndWarnedOf) {
   MessageBoxSeen warning;
   ClickConvert(form_, {Choose(WriteHexFile("empty.hex", ":00000001FF\r\n")),
                        Choose(PathOf("empty.bin")), PressOk(&warning)});
-  ExpectBox(warning, "Warning", "The input holds no data for the image: the image is empty.",
+  ExpectBox(warning, "Warning",
+            "The input places no program word in the image: check that it is the hex file of "
+            "the build.",
             QMessageBox::Warning);
   EXPECT_EQ(warning.owner, &form_);
   EXPECT_EQ(Contents(PathOf("empty.bin")), QByteArray(4, '\0'));
+  EXPECT_TRUE(form_.lblComplete->isVisible());
+}
+
+// A dsPIC33E build whose one program word lies past the image: the image
+// lacks it and holds nothing else.
+constexpr char kLoneWordPastTheImage[] =
+    ":020000040002F8\r\n:044000005634120020\r\n:0200000401F009\r\n:0400000003C7000032\r\n"
+    ":00000001FF\r\n";
+
+TEST_F(WindowTest, EveryWarningOfAConversionIsInItsOneBox) {
+  MessageBoxSeen warning;
+  ClickConvert(form_, {Choose(WriteHexFile("lone.hex", kLoneWordPastTheImage)),
+                       Choose(PathOf("lone.bin")), PressOk(&warning)});
+  ExpectBox(warning, "Warning",
+            "1 program word was left out, the first at program address 0x012000: the image "
+            "ends at program address 0x00FF52, and records that cross or pass it are left out "
+            "whole. A device loading the image runs without them: link the program below that "
+            "address, or use a device whose image holds where it sits.\n\n"
+            "The input places no program word in the image: check that it is the hex file of "
+            "the build.",
+            QMessageBox::Warning);
+  EXPECT_EQ(warning.owner, &form_);
+  EXPECT_EQ(Contents(PathOf("lone.bin")).size(), 4u);
   EXPECT_TRUE(form_.lblComplete->isVisible());
 }
 

@@ -307,7 +307,7 @@ TEST_F(InputTest, WindowComesToTheFrontAfterADropSoThatTheSaveDialogIsActive) {
 TEST_F(InputTest, StartedOnOneFileConvertsItAsADroppedOne) {
   const std::wstring input = (folder_.path() / L"fw.hex").wstring();
   const std::wstring output = (folder_.path() / L"fw.bin").wstring();
-  quarvell::testing::WriteFile(input, ":0400000001020304F2\r\n:00000001FF\r\n");
+  quarvell::testing::WriteFile(input, ":0400000001020300F6\r\n:00000001FF\r\n");
   FileDialogSeen save;
   std::atomic<bool> done = false;
   {

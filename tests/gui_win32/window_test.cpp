@@ -31,7 +31,7 @@ using quarvell::testing::WriteFile;
 using Clock = std::chrono::steady_clock;
 
 // One data record of 16 bytes at address 0, then the end-of-file record.
-constexpr char kHexFile[] = ":10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n";
+constexpr char kHexFile[] = ":10000000000102000405060008090A000C0D0E009C\r\n:00000001FF\r\n";
 const std::vector<std::uint8_t> kLengthHeader = {0x00, 0x00, 0x00, 0x0C};
 const std::vector<std::uint8_t> kPlainImage = {0x02, 0x01, 0x00, 0x06, 0x05, 0x04,
                                                0x0A, 0x09, 0x08, 0x0E, 0x0D, 0x0C};
@@ -295,10 +295,10 @@ TEST_P(ConversionTest, WritesTheImageAndShowsTheBanner) {
 INSTANTIATE_TEST_SUITE_P(EncodeOutput, ConversionTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Encoded" : "Plain"; });
 
-// A word at program address 0xFE00 in the image's last block, and two past
-// its end at 0xFF54 and 0xFF56.
+// A word at the image's last program address, 0xFF52, and two past it at
+// 0xFF54 and 0xFF56.
 constexpr char kProgramPastTheEnd[] =
-    ":020000040001F9\r\n:04FC00005634120064\r\n:08FEA80056341200563412001A\r\n"
+    ":020000040001F9\r\n:04FEA40056341200BE\r\n:08FEA80056341200563412001A\r\n"
     ":00000001FF\r\n";
 
 TEST_F(WindowTest, ProgramPastTheEndOfTheImageIsWrittenAndWarnedOfAfterTheBanner) {
@@ -310,13 +310,15 @@ TEST_F(WindowTest, ProgramPastTheEndOfTheImageIsWrittenAndWarnedOfAfterTheBanner
                          return PressOk(&warning)(box);
                        }});
   ExpectBox(warning, L"Warning",
-            L"The program does not fit in the image: 2 program words were left out, the first "
-            L"at program address 0x00FF54.",
+            L"2 program words were left out, the first at program address 0x00FF54: the image "
+            L"ends at program address 0x00FF52, and records that cross or pass it are left out "
+            L"whole. A device loading the image runs without them: link the program below that "
+            L"address, or use a device whose image holds where it sits.",
             LoadIconW(nullptr, IDI_WARNING));
   EXPECT_EQ(warning.owner, form_.Handle());
   EXPECT_TRUE(bannerWithTheBox);
   const std::vector<std::uint8_t> image = ReadBytes(PathOf(L"big.bin"));
-  ASSERT_EQ(image.size(), 4 + 0x7F00 * 3 + 3);
+  ASSERT_EQ(image.size(), 4 + 0x7FA9 * 3 + 3);
   EXPECT_EQ(std::vector<std::uint8_t>(image.end() - 3, image.end()),
             (std::vector<std::uint8_t>{0x12, 0x34, 0x56}));
 }
@@ -325,10 +327,35 @@ TEST_F(WindowTest, InputWithoutDataIsWrittenAndWarnedOf) {
   MessageBoxSeen warning;
   ClickConvert(form_, {Choose(WriteHexFile(L"empty.hex", ":00000001FF\r\n")),
                        Choose(PathOf(L"empty.bin")), PressOk(&warning)});
-  ExpectBox(warning, L"Warning", L"The input holds no data for the image: the image is empty.",
+  ExpectBox(warning, L"Warning",
+            L"The input places no program word in the image: check that it is the hex file of "
+            L"the build.",
             LoadIconW(nullptr, IDI_WARNING));
   EXPECT_EQ(warning.owner, form_.Handle());
   EXPECT_EQ(ReadBytes(PathOf(L"empty.bin")), std::vector<std::uint8_t>(4, 0));
+  EXPECT_TRUE(IsWindowVisible(form_.lblComplete));
+}
+
+// A dsPIC33E build whose one program word lies past the image: the image
+// lacks it and holds nothing else.
+constexpr char kLoneWordPastTheImage[] =
+    ":020000040002F8\r\n:044000005634120020\r\n:0200000401F009\r\n:0400000003C7000032\r\n"
+    ":00000001FF\r\n";
+
+TEST_F(WindowTest, EveryWarningOfAConversionIsInItsOneBox) {
+  MessageBoxSeen warning;
+  ClickConvert(form_, {Choose(WriteHexFile(L"lone.hex", kLoneWordPastTheImage)),
+                       Choose(PathOf(L"lone.bin")), PressOk(&warning)});
+  ExpectBox(warning, L"Warning",
+            L"1 program word was left out, the first at program address 0x012000: the image "
+            L"ends at program address 0x00FF52, and records that cross or pass it are left out "
+            L"whole. A device loading the image runs without them: link the program below that "
+            L"address, or use a device whose image holds where it sits.\n\n"
+            L"The input places no program word in the image: check that it is the hex file of "
+            L"the build.",
+            LoadIconW(nullptr, IDI_WARNING));
+  EXPECT_EQ(warning.owner, form_.Handle());
+  EXPECT_EQ(ReadBytes(PathOf(L"lone.bin")).size(), 4u);
   EXPECT_TRUE(IsWindowVisible(form_.lblComplete));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
 
 namespace quarvell::window {
 
@@ -34,20 +35,86 @@ std::string ErrorBoxText(const std::exception& error) {
   return std::string(error.what()) + '.';
 }
 
-std::vector<std::u16string> ConversionWarnings(const ConversionOutcome& outcome) {
-  std::vector<std::u16string> warnings;
-  if (const std::int64_t words = outcome.programWordsLeftOut; words > 0) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "The program does not fit in the image: %lld program %s left out, the first at "
-                  "program address 0x%06X.",
-                  static_cast<long long>(words), words == 1 ? "word was" : "words were",
-                  static_cast<unsigned>(outcome.firstWordLeftOut));
-    warnings.emplace_back(text, text + std::char_traits<char>::length(text));
+namespace {
+
+std::string Counted(std::int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
+std::string Address(std::uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%06X", address);
+  return text;
+}
+
+std::string AtLine(std::int64_t line) { return "line " + std::to_string(line); }
+
+// Was or were, after count.
+const char* Was(std::int64_t count) { return count == 1 ? " was" : " were"; }
+
+std::string WarningText(const ConversionWarning& warning) {
+  using Kind = ConversionWarning::Kind;
+  const std::int64_t count = warning.count;
+  switch (warning.kind) {
+    case Kind::kCorruptRecords:
+      return Counted(count, "record is", "records are") +
+             " corrupt (a wrong checksum, a character that is not a hex digit, or a lost line "
+             "break), the first at " +
+             AtLine(warning.firstLine) + ": the image may lack their data or hold it wrongly.";
+    case Kind::kNonZeroFillers:
+      return Counted(count, "program word", "program words") + " of " +
+             std::to_string(warning.total) + (count == 1 ? " has" : " have") +
+             " a filler byte that is not 0, which no dsPIC/PIC24 build writes.";
+    case Kind::kNotProgramWords:
+      return Counted(count, "program word", "program words") + " of " +
+             std::to_string(warning.total) + (count == 1 ? " has" : " have") +
+             " a filler byte that is not 0: the input does not look like the hex file of a "
+             "dsPIC/PIC24 build.";
+    case Kind::kRecordsTooLong:
+      return Counted(warning.total, "record is", "records are") +
+             " longer than a line holds (100 characters), the first at " +
+             AtLine(warning.firstLine) + ": " + Counted(count, "program word", "program words") +
+             Was(count) + " left out, the first at program address " +
+             Address(warning.firstAddress) + ".";
+    case Kind::kNoEndOfFile: return "The input has no end-of-file record: it may be cut short.";
+    case Kind::kRecordsAfterEnd:
+      return Counted(count, "record", "records") + " after the end-of-file record, from " +
+             AtLine(warning.firstLine) + "," + Was(count) +
+             " not read: are two files joined into one?";
+    case Kind::kSegmentAddress:
+      return Counted(count, "extended segment address record", "extended segment address records") +
+             " (type 02), the first at " + AtLine(warning.firstLine) + "," + Was(count) +
+             " skipped: the data after " + (count == 1 ? "it" : "them") +
+             " may belong at other addresses.";
+    case Kind::kProgramLeftOut:
+      return Counted(count, "program word", "program words") + Was(count) +
+             " left out, the first at program address " + Address(warning.firstAddress) +
+             ": the image ends at program address " + Address(kLastImageAddress) +
+             ", and records that cross or pass it are left out whole. A device loading the "
+             "image runs without them: link the program below that address, or use a device "
+             "whose image holds where it sits.";
+    case Kind::kAuxiliaryLeftOut:
+      return Counted(count, "program word", "program words") + " in auxiliary flash" + Was(count) +
+             " left out, the first at program address " + Address(warning.firstAddress) +
+             ": the image holds main flash only, up to program address " +
+             Address(kLastImageAddress) + ".";
+    case Kind::kNoProgramWord:
+      return "The input places no program word in the image: check that it is the hex file of "
+             "the build.";
   }
-  if (outcome.dataRecordsPlaced == 0)
-    warnings.emplace_back(u"The input holds no data for the image: the image is empty.");
-  return warnings;
+  return {};
+}
+
+}  // namespace
+
+std::u16string ConversionWarnings(const ConversionOutcome& outcome) {
+  std::string text;
+  for (const ConversionWarning& warning : outcome.warnings) {
+    if (!text.empty()) text += "\n\n";
+    text += WarningText(warning);
+  }
+  // The texts are ASCII.
+  return {text.begin(), text.end()};
 }
 
 }  // namespace quarvell::window

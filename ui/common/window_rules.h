@@ -4,7 +4,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "quarvell/report.h"
 
@@ -39,8 +38,9 @@ std::u16string FileToConvert(std::span<const std::u16string> names, IsFolder isF
 // only its type.
 std::string ErrorBoxText(const std::exception& error);
 
-// The warnings that a finished conversion shows after writing the image, one
-// box each: program words that the image leaves out, and an empty image.
-std::vector<std::u16string> ConversionWarnings(const ConversionOutcome& outcome);
+// The text of the one Warning box that a finished conversion shows after
+// writing the image: each of its warnings, a paragraph each, in the
+// outcome's order; empty when there are none, and then no box is shown.
+std::u16string ConversionWarnings(const ConversionOutcome& outcome);
 
 }  // namespace quarvell::window

@@ -168,8 +168,9 @@ void TForm1::ConvertConfirmedInput() {
                                cbEncodeOutput->isChecked());
   lblComplete->show();
   Timer1.SetEnabled(true);
-  for (const std::u16string& warning : quarvell::window::ConversionWarnings(outcome))
-    QMessageBox::warning(this, QStringLiteral("Warning"), QString::fromStdU16String(warning));
+  if (const std::u16string warnings = quarvell::window::ConversionWarnings(outcome);
+      !warnings.empty())
+    QMessageBox::warning(this, QStringLiteral("Warning"), QString::fromStdU16String(warnings));
 }
 
 void TForm1::Timer1Timer() {

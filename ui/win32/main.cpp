@@ -326,8 +326,9 @@ void TForm1::ConvertConfirmedInput() {
                                SendMessageW(cbEncodeOutput, BM_GETCHECK, 0, 0) == BST_CHECKED);
   ShowWindow(lblComplete, SW_SHOWNA);
   Timer1.SetEnabled(true);
-  for (const std::u16string& warning : quarvell::window::ConversionWarnings(outcome))
-    MessageBoxW(handle_, ToWide(warning).c_str(), L"Warning", MB_OK | MB_ICONWARNING);
+  if (const std::u16string warnings = quarvell::window::ConversionWarnings(outcome);
+      !warnings.empty())
+    MessageBoxW(handle_, ToWide(warnings).c_str(), L"Warning", MB_OK | MB_ICONWARNING);
 }
 
 void TForm1::Timer1Timer() {
