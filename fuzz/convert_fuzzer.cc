@@ -93,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quarvell::ConversionReport report;
   quarvell::ConversionOutcome reported;
   Require(Read(input, reported, &report) == plain);
+  // The warnings too: a conversion without a report checks a sound record in
+  // one pass and the others in full, as a report does every line.
   Require(reported == outcome);
   Require(report.imageLength == static_cast<std::int32_t>(plain.size()));
   // The warnings' counts are the report's, and what they warn of a strict
@@ -102,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(outcome.firstWordLeftOut == report.firstWordLeftOut);
   // A line keeps 100 characters: 11 whole program words.
   Require(outcome.programWordsLeftOut <= 11 * report.dataRecordsDropped);
-  Require(outcome.programWordsLeftOut == 0 || report.problemCount > 0);
+  Require(outcome.warnings.empty() || report.problemCount > 0);
   RequireConsistentCounts(report);
 
   quarvell::ConversionReport piecesReport;
