@@ -35,7 +35,7 @@ ConversionOutcome ConvertHexFile(const FileName& inputName, const FileName& outp
                                  ConversionReport* report, const ReadHandler& onRead) {
   const std::unique_ptr<InputFile> input = OpenInput(inputName);
   const auto image = std::make_unique<ProgramImage>();
-  const ConversionOutcome outcome = ReadHex(FileSource(*input), *image, report);
+  ConversionOutcome outcome = ReadHex(FileSource(*input), *image, report);
   if (onRead) onRead(outcome);
   WriteOutput(*input, outputName, encode, *image, report);
   return outcome;

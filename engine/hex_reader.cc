@@ -140,7 +140,7 @@ bool IsSoundRecord(LineRead read, const char* inBlock) {
   if (read.cut || read.nul || read.length < record::kMinLength || LineBuffer[0] != ':')
     return false;
   const std::int32_t count = kStrictValues[PairAt(record::kCountColumn)];
-  if (count < 0 || read.length != static_cast<std::size_t>(record::kMinLength + 2 * count))
+  if (count < 0 || read.length != record::kMinLength + 2 * static_cast<std::size_t>(count))
     return false;
   if (inBlock != nullptr) return IsHexSummingToZero(inBlock, read.length);
   // A copy with room behind it for the last step's reads.
@@ -247,9 +247,9 @@ struct Tracking {
 std::int64_t NonZeroFillers(std::size_t lineLength, std::int32_t groups) {
   std::int64_t fillers = 0;
   for (std::int32_t group = 0; group < groups; ++group) {
-    const auto column = static_cast<std::size_t>(
-        record::kDataColumn + group * record::kGroupColumns + kColumnsReadByGroup);
-    if (column + 2 <= lineLength && (LineBuffer[column] != '0' || LineBuffer[column + 1] != '0'))
+    const int column = record::kDataColumn + group * record::kGroupColumns + kColumnsReadByGroup;
+    if (static_cast<std::size_t>(column) + 2 <= lineLength &&
+        (LineBuffer[column] != '0' || LineBuffer[column + 1] != '0'))
       ++fillers;
   }
   return fillers;
