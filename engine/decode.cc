@@ -34,23 +34,25 @@ std::uint64_t ReadImageFile(InputFile& input, std::vector<std::uint8_t>& bytes) 
   return std::min<std::uint64_t>(total, kMaxFileSize + 1);
 }
 
+std::string Counted(std::uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
 void CheckImageSize(std::uint64_t fileSize, const std::vector<std::uint8_t>& bytes) {
   if (fileSize < ImageHeaderSize)
-    throw ImageFormatError("not an image file: " + std::to_string(fileSize) +
-                           " bytes, shorter than the 4-byte header");
+    throw ImageFormatError("not an image file: " + Counted(fileSize, "byte", "bytes") +
+                           ", shorter than the 4-byte header");
   const std::uint32_t length = LengthInHeader(std::span(bytes).first<ImageHeaderSize>());
   if (length > static_cast<std::uint32_t>(ImageCapacity))
-    throw ImageFormatError("not an image file: the header says " + std::to_string(length) +
-                           " image bytes, more than an image holds (" +
-                           std::to_string(ImageCapacity) + ")");
+    throw ImageFormatError("not an image file: the header says " +
+                           Counted(length, "image byte", "image bytes") +
+                           ", more than an image holds (" + std::to_string(ImageCapacity) + ")");
   if (fileSize > kMaxFileSize)
-    throw ImageFormatError("the header says " + std::to_string(length) +
-                           " image bytes, but the file holds more than " +
-                           std::to_string(ImageCapacity));
+    throw ImageFormatError("the header says " + Counted(length, "image byte", "image bytes") +
+                           ", but the file holds more than " + std::to_string(ImageCapacity));
   if (fileSize != ImageHeaderSize + length)
-    throw ImageFormatError("the header says " + std::to_string(length) +
-                           " image bytes, but the file holds " +
-                           std::to_string(fileSize - ImageHeaderSize));
+    throw ImageFormatError("the header says " + Counted(length, "image byte", "image bytes") +
+                           ", but the file holds " + std::to_string(fileSize - ImageHeaderSize));
 }
 
 }  // namespace

@@ -69,6 +69,10 @@ void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumb
   }
 }
 
+std::string DataBytes(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " data byte" : " data bytes");
+}
+
 // The checks that depend on a well-formed record's type.
 void CheckRecordKind(const char* line, std::size_t count, std::int64_t lineNumber,
                      ConversionReport& report) {
@@ -77,7 +81,7 @@ void CheckRecordKind(const char* line, std::size_t count, std::int64_t lineNumbe
                                             StrictByteAt(line, record::kAddressColumn + 2));
   if (type == record::kData && count % record::kGroupBytes != 0)
     AddProblem(report, lineNumber,
-               "data record with " + std::to_string(count) + " data bytes, not a multiple of 4");
+               "data record with " + DataBytes(count) + ", not a multiple of 4");
   // Rounded down to its word, such a record writes bytes of two words into one.
   if (type == record::kData && offset % record::kGroupBytes != 0)
     AddProblem(report, lineNumber,
@@ -86,9 +90,8 @@ void CheckRecordKind(const char* line, std::size_t count, std::int64_t lineNumbe
   if (type == record::kExtendedSegmentAddress)
     AddProblem(report, lineNumber, "extended segment address record (type 02), not supported");
   if (type == record::kExtendedLinearAddress && count != 2)
-    AddProblem(
-        report, lineNumber,
-        "extended linear address record with " + std::to_string(count) + " data bytes, not 2");
+    AddProblem(report, lineNumber,
+               "extended linear address record with " + DataBytes(count) + ", not 2");
   if (type > record::kLastKnownType)
     AddProblem(report, lineNumber, "record of unknown type " + Hex(static_cast<unsigned>(type), 2));
 }
@@ -138,15 +141,13 @@ bool CheckRecord(const char* line, std::size_t length, bool cut, std::int64_t li
     const std::size_t held = (length - record::kMinLength) / 2;
     if (cut) {
       if (report.recordsTooLong++ == 0) report.firstRecordTooLong = lineNumber;
-      AddProblem(
-          report, lineNumber,
-          "record cut at 100 characters: its count says " + std::to_string(count) + " data bytes");
+      AddProblem(report, lineNumber,
+                 "record cut at 100 characters: its count says " + DataBytes(count));
       return false;
     }
     ++report.recordsCutShort;
     AddProblem(report, lineNumber,
-               "record holds " + std::to_string(held) + " data bytes, its count says " +
-                   std::to_string(count));
+               "record holds " + DataBytes(held) + ", its count says " + std::to_string(count));
     return true;
   }
   if (const std::size_t bad = FirstNonHex(line, record::kDataColumn, recordLength);

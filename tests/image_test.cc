@@ -66,7 +66,7 @@ TEST_F(DecodeImageFileTest, RefusesAFileThatDoesNotMatchItsHeader) {
       {std::string("\0\0", 2), "not an image file: 2 bytes, shorter than the 4-byte header"},
       {std::string("\0\0\0\x0C", 4) + "0123456789",
        "the header says 12 image bytes, but the file holds 10"},
-      {std::string("\0\0\0\x01", 4) + "01", "the header says 1 image bytes, but the file holds 2"},
+      {std::string("\0\0\0\x01", 4) + "01", "the header says 1 image byte, but the file holds 2"},
       {std::string("\0\x01\x7F\xFF", 4),
        "not an image file: the header says 98303 image bytes, more than an image holds (98047)"},
       {std::string("\0\x01\x7E\xFF", 4) + std::string(98048, '\0'),
