@@ -302,6 +302,18 @@ TEST_F(CliTest, VerboseSummarisesTheInput) {
                 "image file CRC-32       dcf2c66e (CRC-32/ISO-HDLC, header included)\n");
 }
 
+TEST_F(CliTest, VerboseGivesTheCrcWithItsLeadingZeros) {
+  // One word, 0x0033CA: the image file 00 00 00 03 00 33 CA, whose CRC-32
+  // (crc32(1), zlib) is 00033e0e.
+  WriteFile(in, Record(0, 0, {0xCA, 0x33, 0x00, 0x00}) + testing::kEndOfFile);
+  const Result result = Cli({"convert", "--verbose", in});
+  EXPECT_EQ(result.code, 0);
+  EXPECT_NE(result.out.find("\nimage file CRC-32       00033e0e (CRC-32/ISO-HDLC, header "
+                            "included)\n"),
+            std::string::npos)
+      << result.out;
+}
+
 TEST_F(CliTest, VerboseHeaderSaysWhenTheImageIsEncoded) {
   const std::string out = (dir / "out.bin").string();
   const std::string header = in + " -> " + out;
@@ -492,6 +504,16 @@ TEST_F(StrictRefusalTest, RecordsThatLandWrongOrLoseData) {
        ":1: extended segment address record (type 02), not supported"},
   };
   for (const auto& [hex, problems] : cases) ExpectRefused(hex + testing::kEndOfFile, problems);
+}
+
+// Above address 0, where a word's index, its byte address and its program
+// address all differ: the second record starts a word below the first and
+// writes it again from its second word on, which is the word named.
+TEST_F(StrictRefusalTest, OverwriteNamesTheProgramAddressOfTheFirstWordWrittenAgain) {
+  using testing::ExtendedAddress;
+  ExpectRefused(ExtendedAddress(1) + Record(0x0014, 0, {1, 2, 3, 0}) +
+                    Record(0x0010, 0, {4, 5, 6, 0, 7, 8, 9, 0}) + testing::kEndOfFile,
+                ":3: data record overwrites program address 0x00800A, written at line 2");
 }
 
 TEST_F(CliTest, StrictShowsTheFirst50ProblemsAndCountsTheRest) {
