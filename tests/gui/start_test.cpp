@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "qt_printers.h"
+
+// The window's program started as a file manager starts it, by its
+// arguments: what it shows first is told by the probe that the program is
+// started with, which writes the windows shown once the start is done.
+
+namespace {
+
+constexpr const char* kSaveDialogTitle = "Specifiy BIN file for output";
+
+class StartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"fw.hex", "other.hex"}) {
+      QFile file(dir.filePath(QString::fromLatin1(name)));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(":0400000000010200F9\r\n:00000001FF\r\n");
+    }
+  }
+
+  // The lines the probe wrote, one for each window shown, in sorted order.
+  QStringList WindowsShownAfterStartingOn(const QStringList& arguments) {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUARVELL_START_PROBE));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir.path());
+    program.start(QStringLiteral(QUARVELL_WINDOW_PATH), arguments);
+    // A bound for a hang only; the probe ends the program as soon as it has
+    // written.
+    if (!program.waitForFinished(30000)) {
+      program.kill();
+      program.waitForFinished();
+      ADD_FAILURE() << "the program did not end: " << program.readAllStandardError().toStdString();
+      return {};
+    }
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    QStringList shown =
+        QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    shown.sort();
+    return shown;
+  }
+
+  QTemporaryDir dir;
+};
+
+// A name relative to the working folder, as a shell passes it.
+TEST_F(StartTest, OnOneFileShowsTheWindowThenTheSaveDialogProposingItsImage) {
+  const QStringList shown = WindowsShownAfterStartingOn({QStringLiteral("fw.hex")});
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("QFileDialog ") + kSaveDialogTitle + ": " +
+                                    QDir(dir.path()).filePath(QStringLiteral("fw.bin")),
+                                QStringLiteral("TForm1 Quarvell")}));
+}
+
+TEST_F(StartTest, OnNoFileOrOnTwoShowsTheWindowAlone) {
+  for (const QStringList& arguments :
+       {QStringList{}, QStringList{QStringLiteral("fw.hex"), QStringLiteral("other.hex")}}) {
+    EXPECT_EQ(WindowsShownAfterStartingOn(arguments),
+              QStringList{QStringLiteral("TForm1 Quarvell")})
+        << arguments.join(' ').toStdString();
+  }
+}
+
+}  // namespace
