@@ -73,6 +73,8 @@ HWND FindDescendant(HWND window, const wchar_t* className, int id = 0) {
   return nullptr;
 }
 
+}  // namespace
+
 bool IsFileDialog(HWND window) {
   return FindDescendant(window, L"Edit", kFileNameBox) != nullptr ||
          GetDlgItem(window, kFileNameField) != nullptr;
@@ -82,6 +84,8 @@ HWND FileNameField(HWND dialog) {
   HWND field = FindDescendant(dialog, L"Edit", kFileNameBox);
   return field != nullptr ? field : GetDlgItem(dialog, kFileNameField);
 }
+
+namespace {
 
 // Presses a button as the mouse does.
 void Press(HWND dialog, int button) { SendMessageW(GetDlgItem(dialog, button), BM_CLICK, 0, 0); }

@@ -70,6 +70,11 @@ SystemUser::Step PressOk(MessageBoxSeen* seen);
 void ExpectBox(const MessageBoxSeen& seen, const std::wstring& caption, const std::wstring& text,
                HICON icon);
 
+// Whether window is a file dialog, also of another process; its file-name
+// field.
+bool IsFileDialog(HWND window);
+HWND FileNameField(HWND dialog);
+
 // A drop of files onto a window, as the system hands it over: the window
 // that receives it frees it.
 HDROP DropOf(const std::vector<std::wstring>& files);

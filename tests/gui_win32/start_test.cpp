@@ -1,0 +1,151 @@
+// The window's own program started as Explorer starts it, by its command
+// line: on one file ("Open with", a drop onto the program file), on none, on
+// two. What it shows is read from this process, by its windows, as the user
+// sees them.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "system_user.h"
+#include "test_files.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The top-level windows of a process, shown or not.
+std::vector<HWND> WindowsOf(DWORD process) {
+  struct Search {
+    DWORD process;
+    std::vector<HWND> found;
+  } search{process, {}};
+  EnumWindows(
+      [](HWND window, LPARAM found) {
+        auto* const search = reinterpret_cast<Search*>(found);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == search->process) search->found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Through the message, which carries the text across processes.
+std::wstring TextOf(HWND window) {
+  std::array<wchar_t, 1024> text{};
+  SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  return text.data();
+}
+
+bool IsDialog(HWND window) {
+  std::array<wchar_t, 16> name{};
+  GetClassNameW(window, name.data(), static_cast<int>(name.size()));
+  return std::wstring(name.data()) == L"#32770";
+}
+
+// The program, started with arguments in folder, ended with the test.
+class StartedProgram {
+ public:
+  StartedProgram(const std::wstring& arguments, const std::filesystem::path& folder) {
+    std::wstring line =
+        L"\"" + std::filesystem::path(QUARVELL_WINDOW_PATH).wstring() + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              folder.c_str(), &startup, &process_) != FALSE;
+    // A hang guard: a start under wine on a busy machine can take seconds.
+    if (started_) WaitForInputIdle(process_.hProcess, 60000);
+  }
+  ~StartedProgram() {
+    if (!started_) return;
+    TerminateProcess(process_.hProcess, 0);
+    WaitForSingleObject(process_.hProcess, INFINITE);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  bool Started() const { return started_; }
+
+  // The shown window that is not a dialog; null if none shows in time.
+  HWND MainWindow() const {
+    return FirstShown([](HWND window) { return !IsDialog(window); });
+  }
+  // The shown file dialog; null if none shows in time.
+  HWND FileDialog() const {
+    return FirstShown([](HWND window) { return IsDialog(window) && IsFileDialog(window); });
+  }
+
+  // Whether the program has a dialog, shown or not yet. Asked once the
+  // program has waited for input with none pending (WaitForInputIdle), so
+  // that what the start-up posted has been taken, and once main has handled
+  // a message sent to it, which it does in the loop of the dialog it may be
+  // opening, made by then.
+  bool HasADialog(HWND main) const {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
+    for (HWND window : WindowsOf(process_.dwProcessId)) {
+      if (IsDialog(window)) return true;
+    }
+    return false;
+  }
+
+ private:
+  template <typename Wanted>
+  HWND FirstShown(Wanted wanted) const {
+    // A hang guard, as above.
+    const auto end = Clock::now() + 60s;
+    do {
+      for (HWND window : WindowsOf(process_.dwProcessId)) {
+        if (IsWindowVisible(window) && wanted(window)) return window;
+      }
+      Sleep(10);
+    } while (Clock::now() < end);
+    return nullptr;
+  }
+
+  bool started_ = false;
+  PROCESS_INFORMATION process_{};
+};
+
+class StartTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"fw.hex", "other.hex"})
+      quarvell::testing::WriteFile(folder_ / name, ":0400000000010200F9\r\n:00000001FF\r\n");
+  }
+
+  quarvell::testing::TempDir folder_;
+};
+
+TEST_F(StartTest, OnOneFileShowsTheWindowThenTheSaveDialogProposingItsImage) {
+  const StartedProgram program(L"fw.hex", folder_.path());
+  ASSERT_TRUE(program.Started());
+  EXPECT_NE(program.MainWindow(), nullptr);
+  HWND dialog = program.FileDialog();
+  ASSERT_NE(dialog, nullptr) << "no save dialog";
+  EXPECT_EQ(TextOf(dialog), L"Specifiy BIN file for output");
+  EXPECT_EQ(TextOf(FileNameField(dialog)), L"fw.bin");
+}
+
+TEST_F(StartTest, OnNoFileOrOnTwoShowsTheWindowAlone) {
+  for (const wchar_t* arguments : {L"", L"fw.hex other.hex"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(arguments)));
+    const StartedProgram program(arguments, folder_.path());
+    ASSERT_TRUE(program.Started());
+    HWND main = program.MainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_FALSE(program.HasADialog(main));
+    EXPECT_TRUE(IsWindowEnabled(main)) << "a modal window holds it";
+  }
+}
+
+}  // namespace
