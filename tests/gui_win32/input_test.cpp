@@ -303,6 +303,46 @@ TEST_F(InputTest, WindowComesToTheFrontAfterADropSoThatTheSaveDialogIsActive) {
       << "the window asked to come to the front only once the dialog was open";
 }
 
+// Another program in front and a click on the window's text, which brings
+// it back without moving the focus: Space then acts on the control that had
+// the focus before, on the box and then, in the same window, on Convert.
+TEST_F(InputTest, SpaceActsOnTheControlThatHadTheFocusBeforeAnotherProgramCameToTheFront) {
+  const UserInput clickOnTheText = {0, false, false, &TForm1::Label1, "ClickOnTheText"};
+  struct Round {
+    UserInput beforeTheSwitch;
+    bool opensTheInputDialog;
+    bool ticked;
+  };
+  const Round rounds[] = {{kTab, false, true}, {kTab, true, true}, {kShiftTab, false, false}};
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(&round - rounds);
+    {
+      const SystemUser user({});
+      GiveInput(form_, {round.beforeTheSwitch});
+    }
+    {
+      const OtherProgram other;
+      ASSERT_TRUE(other.IsInFront());
+      // Small, in a corner, so that the click lands on the window.
+      SetWindowPos(GetForegroundWindow(), nullptr, 0, 0, 160, 120, SWP_NOZORDER | SWP_NOACTIVATE);
+      const SystemUser user({});
+      GiveInput(form_, {clickOnTheText});
+      ASSERT_EQ(GetForegroundWindow(), form_.Handle()) << "the click did not bring the window back";
+    }
+    FileDialogSeen dialog;
+    std::vector<SystemUser::Step> steps;
+    if (round.opensTheInputDialog) steps = {Cancel(&dialog), PressOk(nullptr)};
+    {
+      const SystemUser user(steps);
+      GiveInput(form_, {kSpace});
+    }
+    if (round.opensTheInputDialog) {
+      EXPECT_EQ(dialog.title, L"Select HEX file for input");
+    }
+    EXPECT_EQ(IsChecked(form_.cbEncodeOutput), round.ticked);
+  }
+}
+
 // "Open with" and a drop onto the program file start it on the file.
 TEST_F(InputTest, StartedOnOneFileConvertsItAsADroppedOne) {
   const std::wstring input = (folder_.path() / L"fw.hex").wstring();
