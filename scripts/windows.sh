@@ -148,6 +148,52 @@ check_hardening() {
   return "$bad"
 }
 
+# A test that CTest ends at its time limit leaves no program running. This
+# one starts quarvell-cli.exe from cmd, as a test starts the programs it
+# checks, on an input that never ends: a pipe that is held open and never
+# written to, whose opening also says that the program started.
+check_timed_out_test_leaves_nothing() {
+  stage "a test timed out under wine leaves no program running"
+  local folder=$build/timeout-check
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  cp "$cross/cli/quarvell-cli.exe" "$folder/"
+  mkfifo "$folder/input.hex"
+  printf '%s\n' "add_test(hangs \"$wine\" cmd /c \"quarvell-cli.exe convert input.hex out.bin\")" \
+    "set_tests_properties(hangs PROPERTIES TIMEOUT 20 ENVIRONMENT QUARVELL_TIMEOUT_CHECK=$$)" \
+    >"$folder/CTestTestfile.cmake"
+  (exec 3>"$folder/input.hex" && touch "$folder/opened" && exec sleep 600) &
+  local holder=$! status=0
+  ctest --test-dir "$folder" >"$folder/ctest.log" 2>&1 || status=$?
+  # Until the programs have been looked for: it ends the program's wait.
+  trap 'kill "$holder" 2>/dev/null || true' RETURN
+  if [[ $status -eq 0 ]] || ! grep -q 'Timeout' "$folder/ctest.log"; then
+    cat "$folder/ctest.log" >&2
+    echo "the test did not time out" >&2
+    return 1
+  fi
+  [[ -f $folder/opened ]] ||
+    { echo "quarvell-cli.exe did not start within the test's time limit" >&2; return 1; }
+  local left=() entry
+  # Wine's own programs, which the test's first program started, end once
+  # the test's have: a few seconds.
+  for _ in $(seq 150); do
+    left=()
+    for entry in /proc/[0-9]*; do
+      grep -qxzF "QUARVELL_TIMEOUT_CHECK=$$" "$entry/environ" 2>/dev/null &&
+        left+=("${entry#/proc/} $(cat "$entry/comm" 2>/dev/null)")
+    done
+    [[ ${#left[@]} -eq 0 ]] && break
+    sleep 0.2
+  done
+  if [[ ${#left[@]} -ne 0 ]]; then
+    echo "left running after the test timed out: ${left[*]}" >&2
+    wineserver -k 2>/dev/null || true
+    return 1
+  fi
+  echo "quarvell-cli.exe started, the test timed out, nothing was left running"
+}
+
 # The window's tests one at a time: they find the dialogs and boxes on the
 # one desktop by their titles.
 run_suite() {
@@ -282,6 +328,7 @@ tidy_windows_sources
 check_imports
 check_resources
 check_hardening
+check_timed_out_test_leaves_nothing
 run_suite
 run_window_tests_at_144_dpi
 linux_build

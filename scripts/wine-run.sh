@@ -32,16 +32,52 @@ say() {
   fi
 }
 
+# The Windows programs that the program starts are no children of this
+# script: wine starts each apart. A test that times out has this script and
+# its children killed (by CTest, with SIGKILL, which no trap sees), and would
+# leave those programs running, and the prefix's wineserver waiting for them.
+# So every program started from here carries this run's mark in its
+# environment, and a watcher outside this script's process tree and process
+# group waits on a pipe for the script's end: unless the script says it
+# finished, the watcher ends the programs with the mark. Wine's own programs,
+# which the first program in a prefix starts (its services, the desktop),
+# carry the mark too and are left alone.
+export QUARVELL_WINE_RUN=$$.$EPOCHREALTIME
+end_what_the_run_left() {
+  local word entry ended=0
+  read -r word
+  [[ $word == finished ]] && return
+  for entry in /proc/[0-9]*; do
+    [[ ${entry#/proc/} == "$$" ]] && continue
+    grep -qxzF "QUARVELL_WINE_RUN=$QUARVELL_WINE_RUN" "$entry/environ" 2>/dev/null || continue
+    case $(cat "$entry/comm" 2>/dev/null) in
+      wineserver* | services.exe | explorer.exe | winedevice.exe | plugplay.exe | svchost.exe | rpcss.exe) ;;
+      *) kill -KILL "${entry#/proc/}" 2>/dev/null && ended=$((ended + 1)) ;;
+    esac
+  done
+  say "wine-run.sh $* was ended before its program; programs it had started, left running and now ended: $ended"
+}
+export -f end_what_the_run_left say
+pipe_folder=$(mktemp -d) && mkfifo "$pipe_folder/pipe" || exit 125
+# Opened for reading and writing, which does not wait for a reader; the
+# watcher's own end is opened before the name goes.
+exec {alive}<>"$pipe_folder/pipe" {watcher}<"$pipe_folder/pipe"
+rm -r "$pipe_folder"
+(setsid bash -c 'end_what_the_run_left "$@"' watcher "$@" <&"$watcher" {alive}>&- {watcher}<&- \
+  >/dev/null 2>&1 &)
+exec {watcher}<&-
+
 errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT
 for ((try = 1; ; try++)); do
-  "$wine" "$@" 2>"$errors"
+  "$wine" "$@" 2>"$errors" {alive}>&-
   status=$?
   if [[ $status -ne 1 || $try -eq $tries ]] || ! grep -qE "$not_started" "$errors"; then
     cat "$errors" >&2
     if [[ -n ${QUARVELL_WINE_LOG:-} ]]; then
       grep '^wine did not start ' "$errors" >>"$QUARVELL_WINE_LOG"
     fi
+    echo finished >&"$alive"
     exit "$status"
   fi
   say "wine did not start $* ($(grep -m 1 -E "$not_started" "$errors" | sed 's/^err:[^ ]* //')): starting it again, start $((try + 1)) of $tries"

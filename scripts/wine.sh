@@ -15,19 +15,35 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # wine turns the command line into UTF-16 by the locale's character set.
 export LC_ALL=C.UTF-8
 
+# Waits for the prefix's programs and its wineserver to end, a minute at
+# most: a program that does not end would keep the wineserver, and this
+# wait, forever. Past the minute they are ended, and the wait fails.
+wine_ended() {
+  local status=0
+  timeout 60 wineserver -w 2>/dev/null || status=$?
+  [[ $status -ne 124 ]] && return
+  echo "programs in the wine prefix $WINEPREFIX were still running after a minute: ending them" >&2
+  wineserver -k 2>/dev/null || true
+  return 1
+}
+
 xvfb_pid=
 # The prefix's wineserver first, so that nothing wine started outlives the
-# run; after a failure its programs are ended rather than waited for.
+# run; after a failure its programs are ended rather than waited for. A
+# program left running fails a run that had passed.
 stop_wine_and_display() {
   local status=$?
   if [[ -s $QUARVELL_WINE_LOG ]]; then
-    echo "Wine failed to start programs $(wc -l <"$QUARVELL_WINE_LOG") times:"
+    local failed
+    failed=$(grep -c '^wine did not start ' "$QUARVELL_WINE_LOG" || true)
+    [[ $failed -gt 0 ]] && echo "Wine failed to start programs $failed times:"
     cat "$QUARVELL_WINE_LOG"
   fi
   if [[ $status -ne 0 ]]; then wineserver -k 2>/dev/null || true; fi
-  wineserver -w 2>/dev/null || true
+  wine_ended || status=1
   if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   xvfb_pid=
+  return "$status"
 }
 
 start_display() {
@@ -58,11 +74,11 @@ make_prefix() {
 # Sets the size of the prefix's virtual desktop, e.g. 1024x768.
 desktop_size() {
   "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$1" /f >/dev/null 2>&1
-  wineserver -w
+  wine_ended
 }
 
 # Sets the dpi of the prefix's screen (wine's LogPixels), read when wine starts.
 prefix_dpi() {
   "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-  wineserver -w
+  wine_ended
 }
