@@ -57,14 +57,13 @@ end_what_the_run_left() {
   done
   say "wine-run.sh $* was ended before its program; programs it had started, left running and now ended: $ended"
 }
-export -f end_what_the_run_left say
 pipe_folder=$(mktemp -d) && mkfifo "$pipe_folder/pipe" || exit 125
 # Opened for reading and writing, which does not wait for a reader; the
 # watcher's own end is opened before the name goes.
 exec {alive}<>"$pipe_folder/pipe" {watcher}<"$pipe_folder/pipe"
 rm -r "$pipe_folder"
-(setsid bash -c 'end_what_the_run_left "$@"' watcher "$@" <&"$watcher" {alive}>&- {watcher}<&- \
-  >/dev/null 2>&1 &)
+(setsid bash -c "$(declare -f say end_what_the_run_left)"' && end_what_the_run_left "$@"' watcher "$@" \
+  <&"$watcher" {alive}>&- {watcher}<&- >/dev/null 2>&1 &)
 exec {watcher}<&-
 
 errors=$(mktemp)
