@@ -7,6 +7,7 @@
 #include "file_seams.h"
 #include "quarvell/file.h"
 #include "quarvell/io_error.h"
+#include "same_file-win32.h"
 
 namespace quarvell {
 namespace {
@@ -73,11 +74,21 @@ HANDLE OpenName(const std::wstring& name, DWORD access, DWORD share, DWORD creat
 }
 
 // A virus scanner, the search indexer or a sync client may read a freshly
-// written hex file for a moment, which the input's share mode refuses. Such
-// a hold is waited out for up to half a second; a longer one, or a second
-// conversion of the same input, still fails with the sharing violation.
-constexpr int kSharingRetries = 10;
-constexpr DWORD kSharingRetryMilliseconds = 50;
+// written hex file for a while, which the input's share mode refuses. Such a
+// hold is waited out, each wait twice the one before, for up to about two
+// seconds in all (1.55 s); a longer one, or a second conversion of the same
+// input, still fails with the sharing violation.
+constexpr int kSharingRetries = 5;
+constexpr DWORD kFirstSharingWait = 50;
+
+void WaitForRetry(int retry) {
+  const DWORD milliseconds = kFirstSharingWait << (retry - 1);
+  if (fileSeams.sharingWait) {
+    fileSeams.sharingWait(retry, milliseconds);
+  } else {
+    ::Sleep(milliseconds);
+  }
+}
 
 HANDLE OpenInput(const std::filesystem::path& path) {
   const std::wstring name = SystemName(path);
@@ -86,8 +97,7 @@ HANDLE OpenInput(const std::filesystem::path& path) {
     if (handle != INVALID_HANDLE_VALUE) return handle;
     if (::GetLastError() != ERROR_SHARING_VIOLATION || retry > kSharingRetries)
       ThrowLastError(path);
-    if (fileSeams.sharingRetry) fileSeams.sharingRetry(retry);
-    ::Sleep(kSharingRetryMilliseconds);
+    WaitForRetry(retry);
   }
 }
 
@@ -115,17 +125,37 @@ bool NameIsFile(const std::wstring& name, HANDLE handle) {
   return same;
 }
 
-// Creates the output with the right to delete it through its handle. Where
-// that right is refused (a folder that lets files be written but not
-// deleted, a device), it is created without it, and a failed write then
-// leaves it empty.
-HANDLE CreateOutput(const std::wstring& name, const std::filesystem::path& path) {
+// Opens the output, without truncating it yet, with the right to delete it
+// through its handle. Where that right is refused (a folder that lets files
+// be written but not deleted, a device) or another program holds the file
+// sharing reading and writing but not deletion (a viewer, a flasher), it is
+// opened without it, and a failed write then leaves it empty.
+HANDLE OpenOutput(const std::wstring& name, const std::filesystem::path& path, bool& deletable) {
   constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
-  HANDLE handle = OpenName(name, kAccess | DELETE, FILE_SHARE_READ, CREATE_ALWAYS);
-  if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED)
-    handle = OpenName(name, kAccess, FILE_SHARE_READ, CREATE_ALWAYS);
+  const auto open = [&name](DWORD access) {
+    const DWORD refused = fileSeams.outputOpen ? fileSeams.outputOpen(access) : 0;
+    if (refused == 0) return OpenName(name, access, FILE_SHARE_READ, OPEN_ALWAYS);
+    ::SetLastError(refused);
+    return INVALID_HANDLE_VALUE;
+  };
+  deletable = true;
+  HANDLE handle = open(kAccess | DELETE);
+  const DWORD error = ::GetLastError();
+  if (handle == INVALID_HANDLE_VALUE &&
+      (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)) {
+    deletable = false;
+    handle = open(kAccess);
+  }
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError(path);
   return handle;
+}
+
+bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
+
+void Truncate(HANDLE handle, const std::filesystem::path& path) {
+  FILE_END_OF_FILE_INFO empty{};
+  if (!::SetFileInformationByHandle(handle, FileEndOfFileInfo, &empty, sizeof empty))
+    ThrowLastError(path);
 }
 
 // Removes the name of the file that handle has open, through the handle. At
@@ -181,11 +211,23 @@ void InputFile::Close() noexcept { CloseFile(handle_, path_); }
 
 // Opened for reading too, which the input's share mode refuses: naming the
 // input as the output fails with a sharing violation before the truncation.
-OutputFile::OutputFile(const std::filesystem::path& path, const InputFile&) : path_(path) {
+// Standard input has the share mode that another program chose, so its file
+// is told apart by its identity, also before the truncation.
+OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input) : path_(path) {
   const std::wstring name = SystemName(path);
-  handle_ = Stored(CreateOutput(name, path));
-  emptyIfFailed_ = ::GetFileType(Native(handle_)) == FILE_TYPE_DISK;
-  removeIfFailed_ = emptyIfFailed_ && NameIsFile(name, Native(handle_));
+  bool deletable = false;
+  handle_ = Stored(OpenOutput(name, path, deletable));
+  try {
+    RefuseSameFile(handle_, input.handle_, path_);
+    if (IsDiskFile(Native(handle_))) {
+      Truncate(Native(handle_), path_);
+      emptyIfFailed_ = true;
+      removeIfFailed_ = deletable && NameIsFile(name, Native(handle_));
+    }
+  } catch (...) {
+    CloseFile(handle_, path_);
+    throw;
+  }
 }
 
 // Cleans up through the handle while it is still open: what was written is
@@ -211,10 +253,19 @@ void OutputFile::Write(const void* data, std::size_t size) {
   }
 }
 
-// The close goes through a second handle of the same open file, which keeps
-// the file and its share mode: when the close reports a failed write, the
-// destructor can still empty and remove what was written.
+// The file system reports late write errors (a network share, a removable
+// disk with write caching) at the flush, as the close of a handle that is not
+// the last one does not reach it. The close then goes through a second handle
+// of the same open file, which keeps the file and its share mode: when the
+// flush or the close reports a failed write, the destructor can still empty
+// and remove what was written. A pipe's flush would wait for its reader, and
+// a console has nothing to flush.
 void OutputFile::Close() {
+  if (IsDiskFile(Native(handle_))) {
+    const bool flushed =
+        fileSeams.flush ? fileSeams.flush(handle_) : ::FlushFileBuffers(Native(handle_)) != 0;
+    if (!flushed) ThrowLastError(path_);
+  }
   HANDLE spare = nullptr;
   const HANDLE process = ::GetCurrentProcess();
   if (!::DuplicateHandle(process, Native(handle_), process, &spare, 0, FALSE,
@@ -224,6 +275,20 @@ void OutputFile::Close() {
   if (!CloseFile(closing, path_)) ThrowLastError(path_);
   kept_ = true;
   CloseFile(handle_, path_);
+}
+
+// Only files on a disk have an identity to compare; a pipe, a console or a
+// device is no input's file. An identity that cannot be read is not taken
+// for a different file.
+void RefuseSameFile(std::intptr_t output, std::intptr_t input,
+                    const std::filesystem::path& outputPath) {
+  if (!IsDiskFile(Native(output)) || !IsDiskFile(Native(input))) return;
+  BY_HANDLE_FILE_INFORMATION written{};
+  BY_HANDLE_FILE_INFORMATION read{};
+  if (!::GetFileInformationByHandle(Native(output), &written) ||
+      !::GetFileInformationByHandle(Native(input), &read))
+    ThrowLastError(outputPath);
+  if (SameFile(written, read)) throw IoError(kSharingViolation, outputPath);
 }
 
 }  // namespace quarvell

@@ -13,9 +13,15 @@ struct FileSeams {
   // system; false, with the system's last error set, for a failed close. The
   // handle is released either way, as the systems release it.
   std::function<bool(std::intptr_t handle, const std::filesystem::path& path)> close;
-  // Windows: told of each retry of an input that another program holds,
-  // numbered from 1, before its wait.
-  std::function<void(int retry)> sharingRetry;
+  // Windows: waits, in place of the system's sleep, before each retry of an
+  // input that another program holds; retries are numbered from 1.
+  std::function<void(int retry, unsigned long milliseconds)> sharingWait;
+  // Windows: asked before each open of an output with the access it asks
+  // for; a nonzero system error code makes that open fail with it.
+  std::function<unsigned long(unsigned long access)> outputOpen;
+  // Windows: flushes the output's handle in place of the system before its
+  // close; false, with the system's last error set, for a failed flush.
+  std::function<bool(std::intptr_t handle)> flush;
   // Windows: told of each name as it is given to the system.
   std::function<void(const std::filesystem::path& systemName)> systemName;
 };

@@ -2,6 +2,7 @@
 
 #include "quarvell/file.h"
 #include "quarvell/io_error.h"
+#include "same_file-win32.h"
 
 // The standard streams as a conversion's input and output, beside the file
 // layer's named files. Their handles are read and written directly, so the
@@ -25,18 +26,6 @@ std::intptr_t Duplicate(DWORD stream, const std::filesystem::path& name) {
   return reinterpret_cast<std::intptr_t>(copy);
 }
 
-// Only files on a disk have an identity to compare; a pipe or a console is
-// no input's file.
-bool SameFile(HANDLE a, HANDLE b) {
-  BY_HANDLE_FILE_INFORMATION first{};
-  BY_HANDLE_FILE_INFORMATION second{};
-  return ::GetFileType(a) == FILE_TYPE_DISK && ::GetFileType(b) == FILE_TYPE_DISK &&
-         ::GetFileInformationByHandle(a, &first) && ::GetFileInformationByHandle(b, &second) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
-}
-
 }  // namespace
 
 InputFile::InputFile(StandardStream)
@@ -44,10 +33,12 @@ InputFile::InputFile(StandardStream)
 
 OutputFile::OutputFile(StandardStream, const InputFile& input)
     : path_(kStandardOutputName), handle_(Duplicate(STD_OUTPUT_HANDLE, kStandardOutputName)) {
-  if (SameFile(Native(handle_), Native(input.handle_))) {
+  try {
+    RefuseSameFile(handle_, input.handle_, path_);
+  } catch (...) {
     ::CloseHandle(Native(handle_));
     handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-    throw IoError(kSharingViolation, path_);
+    throw;
   }
 }
 

@@ -323,6 +323,95 @@ TEST_F(CliProcessTest, StandardOutputThatIsTheInputIsRefused) {
   EXPECT_EQ(ReadFile(dir / "fw.hex"), good);
 }
 
+// A file as a shell's redirection opens it for the program: inheritable, and
+// letting others read, write and delete it, as MSYS2's and Cygwin's do.
+HANDLE Redirection(const fs::path& path, DWORD access) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       &inherit, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// quarvell-cli in folder with files as its standard input and output, and
+// errors, a file of its own for each run (see Start), as its standard error.
+DWORD RunRedirected(const fs::path& folder, const std::wstring& args, const fs::path& in,
+                    const fs::path& out, const fs::path& errors, std::string& err) {
+  const HANDLE input = Redirection(in, GENERIC_READ);
+  const HANDLE output = Redirection(out, GENERIC_WRITE);
+  const HANDLE errorOutput = CreateInheritable(errors);
+  EXPECT_NE(input, INVALID_HANDLE_VALUE);
+  EXPECT_NE(output, INVALID_HANDLE_VALUE);
+  std::wstring line = L"\"" + fs::path(QUARVELL_CLI_PATH).wstring() + L"\" " + args;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = errorOutput;
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       folder.c_str(), &startup, &process);
+  ::CloseHandle(input);
+  ::CloseHandle(output);
+  ::CloseHandle(errorOutput);
+  if (!started) {
+    ADD_FAILURE() << "quarvell-cli did not start: error " << ::GetLastError();
+    return 0;
+  }
+  // Only a guard against a hang: a run takes well under a second.
+  EXPECT_EQ(::WaitForSingleObject(process.hProcess, 60'000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(::GetExitCodeProcess(process.hProcess, &code));
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  err = ReadFile(errors);
+  return code;
+}
+
+TEST_F(CliProcessTest, RedirectionsThatShareEverythingNeverOverwriteTheInput) {
+  // The share modes of such redirections let the output open the input's
+  // file: only the files' identities tell them apart. Another file in the
+  // same folder converts.
+  ConvertHexFile(dir.path() / u8"prüfung/fw-ü.hex", dir / "encoded.bin", true);
+  const std::string plain = ReadFile(captured / "expected.bin");
+  const std::string encoded = ReadFile(dir / "encoded.bin");
+  struct Case {
+    std::wstring args;
+    const char* in;
+    const char* out;
+    DWORD code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {L"convert - fw.hex", "fw.hex", "unused.txt", 1, "quarvell-cli: fw.hex: I/O error 32.\n"},
+      {L"decode - encoded.bin", "encoded.bin", "unused.txt", 1,
+       "quarvell-cli: encoded.bin: I/O error 32.\n"},
+      {L"convert - -", "fw.hex", "fw.hex", 1, "quarvell-cli: standard output: I/O error 32.\n"},
+      {L"convert fw.hex -", "unused.txt", "fw.hex", 1,
+       "quarvell-cli: standard output: I/O error 32.\n"},
+      {L"convert - out.bin", "fw.hex", "unused.txt", 0, ""},
+      {L"convert fw.hex -", "unused.txt", "stdout.bin", 0, ""},
+      {L"decode - -", "encoded.bin", "decoded.bin", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    WriteFile(dir / "fw.hex", good);
+    for (const char* name : {"out.bin", "stdout.bin", "decoded.bin", "unused.txt"})
+      fs::remove(dir / name);
+    std::string err;
+    const fs::path errors = captured / ("redirected-" + std::to_string(++runs_) + ".txt");
+    EXPECT_EQ(RunRedirected(dir.path(), c.args, dir / c.in, dir / c.out, errors, err), c.code);
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(ReadFile(dir / "fw.hex"), good);
+    EXPECT_EQ(ReadFile(dir / "encoded.bin"), encoded);
+    if (c.code == 0) {
+      const fs::path written =
+          c.args.ends_with(L"-") ? fs::path(dir / c.out) : fs::path(dir / "out.bin");
+      EXPECT_TRUE(ReadFile(written) == plain) << written;
+    }
+  }
+}
+
 TEST_F(CliProcessTest, ANameWithAnUnpairedSurrogateIsConvertedAndShown) {
   const std::wstring unpaired = L"\xD800";
   const std::string shown = "\xEF\xBF\xBD";

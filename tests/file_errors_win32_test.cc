@@ -82,22 +82,24 @@ TEST(WindowsFileErrors, InputHeldOpenForReadingElsewhereIsRefusedAtTheOpen) {
 TEST(WindowsFileErrors, InputReadElsewhereForAMomentIsWaitedForAndForLongerFails) {
   // A scanner that lets go of the input once the conversion has met its hold
   // and is waiting, whatever the machine's speed; and one that holds it for
-  // longer than the conversion waits.
+  // longer than the conversion waits, each wait twice the one before.
   struct Case {
     const char* holder;
     int releasedAtRetry;  // 0: held throughout
-    int retries;
+    std::vector<unsigned long> waits;
     bool converts;
   };
-  for (const Case& c : {Case{"for a moment", 1, 1, true}, Case{"for longer", 0, 10, false}}) {
+  for (const Case& c : {Case{"for a moment", 1, {50}, true},
+                        Case{"for longer", 0, {50, 100, 200, 400, 800}, false}}) {
     SCOPED_TRACE(c.holder);
     const TempDir dir;
     WriteFile(dir / "in.hex", kSmallHex);
     HeldOpen scanner(dir / "in.hex", GENERIC_READ);
     const testing::SeamsReset reset;
-    int retries = 0;
-    fileSeams.sharingRetry = [&](int retry) {
-      EXPECT_EQ(retry, ++retries);
+    std::vector<unsigned long> waits;
+    fileSeams.sharingWait = [&](int retry, unsigned long milliseconds) {
+      waits.push_back(milliseconds);
+      EXPECT_EQ(retry, static_cast<int>(waits.size()));
       if (retry == c.releasedAtRetry) scanner.Release();
     };
     if (c.converts) {
@@ -106,8 +108,77 @@ TEST(WindowsFileErrors, InputReadElsewhereForAMomentIsWaitedForAndForLongerFails
     } else {
       ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "I/O error 32", dir / "in.hex");
     }
-    EXPECT_EQ(retries, c.retries);
+    EXPECT_EQ(waits, c.waits);
   }
+}
+
+TEST(WindowsFileErrors, OutputHeldByAViewerSharingReadAndWriteIsReplacedOrEmptied) {
+  // A viewer or a flasher that holds the old image as the C runtime opens a
+  // file: the new image replaces it; a failed write cannot remove the name
+  // then, and leaves the file empty.
+  const TempDir dir;
+  WriteFile(dir / "in.hex", kSmallHex);
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failed write" : "conversion");
+    WriteFile(dir / "out.bin", "an older image");
+    HeldOpen viewer(dir / "out.bin", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (fails) {
+      const InputFile input(dir / "in.hex");
+      OutputFile output(dir / "out.bin", input);
+      output.Write("part", 4);
+    } else {
+      ConvertHexFile(dir / "in.hex", dir / "out.bin", false);
+    }
+    viewer.Release();
+    if (fails) {
+      EXPECT_EQ(ReadFile(dir / "out.bin"), "");
+    } else {
+      EXPECT_EQ(testing::HeaderOf(dir / "out.bin"), 6u);
+    }
+  }
+}
+
+TEST(WindowsFileErrors, OutputRefusedTheRightToDeleteIsWrittenAndEmptiedOnFailure) {
+  // The system's two answers to an open with the right to delete that the
+  // next open, without it, gets past.
+  for (const DWORD refusal : {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION}) {
+    SCOPED_TRACE(refusal);
+    const TempDir dir;
+    WriteFile(dir / "in.hex", kSmallHex);
+    const testing::SeamsReset reset;
+    std::vector<bool> withDelete;
+    fileSeams.outputOpen = [&](unsigned long access) -> unsigned long {
+      withDelete.push_back((access & DELETE) != 0);
+      return (access & DELETE) != 0 ? refusal : 0;
+    };
+    ConvertHexFile(dir / "in.hex", dir / "out.bin", false);
+    EXPECT_EQ(testing::HeaderOf(dir / "out.bin"), 6u);
+    EXPECT_EQ(withDelete, (std::vector<bool>{true, false}));
+    {
+      const InputFile input(dir / "in.hex");
+      OutputFile output(dir / "out.bin", input);
+      output.Write("part", 4);
+    }
+    EXPECT_EQ(ReadFile(dir / "out.bin"), "");
+  }
+}
+
+TEST(WindowsFileErrors, LateWriteErrorAtTheFlushIsAFailedWrite) {
+  // As a network share or a removable disk with write caching reports it:
+  // after every write succeeded, before the close.
+  const TempDir dir;
+  WriteFile(dir / "in.hex", kSmallHex);
+  WriteFile(dir / "out.bin", "an older image");
+  const testing::SeamsReset reset;
+  int flushes = 0;
+  fileSeams.flush = [&](std::intptr_t) {
+    ++flushes;
+    ::SetLastError(ERROR_DISK_FULL);
+    return false;
+  };
+  ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "Disk full", dir / "out.bin");
+  EXPECT_EQ(flushes, 1);
+  EXPECT_FALSE(fs::exists(dir / "out.bin"));
 }
 
 TEST(WindowsFileErrors, NamesReachTheSystemAbsoluteWithTheLongNamePrefix) {

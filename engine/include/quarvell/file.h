@@ -18,7 +18,7 @@ class InputFile {
  public:
   // Opens path for reading. Others may write to it meanwhile, but (where the
   // system enforces it) not read it; a reader that holds it already is
-  // waited for a moment (half a second) before the sharing violation.
+  // waited for (up to about two seconds) before the sharing violation.
   explicit InputFile(const std::filesystem::path& path);
   // Reads standard input through a handle of its own, so that closing it
   // leaves the process's stream open.
