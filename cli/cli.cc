@@ -176,7 +176,15 @@ bool IsNoPlaceForTheOutput(const std::filesystem::path& input) {
 }
 
 void CheckOutputIsNamedWhereNeeded(const Command& command) {
-  if (command.files.size() > 1) return;
+  if (command.files.size() > 1) {
+    const std::filesystem::path& output = command.files[1];
+    if (IsStandardStream(output)) return;
+    const std::string device = RefusedOutputDevice(output);
+    if (!device.empty())
+      throw UsageError{command.name + ": the OUTPUT " + ShownName(output) + " is the device " +
+                       device + ", not a file: name a file, or '-' for standard output"};
+    return;
+  }
   if (IsStandardStream(command.files[0]))
     throw UsageError{command.name + ": the INPUT is standard input: name the OUTPUT"};
   if (IsNoPlaceForTheOutput(command.files[0]))
@@ -424,7 +432,7 @@ int RunCommandLine(const std::vector<std::filesystem::path>& args, std::ostream&
 }  // namespace
 
 std::filesystem::path DefaultOutput(const std::filesystem::path& input) {
-  return std::filesystem::path(input).replace_extension(".bin");
+  return NameAsTheSystemTakesIt(input).replace_extension(".bin");
 }
 
 // Whatever escapes, even from a handler that runs out of memory while it

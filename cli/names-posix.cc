@@ -66,4 +66,8 @@ bool IsDeviceName(const std::filesystem::path& path) {
   return false;
 }
 
+std::string RefusedOutputDevice(const std::filesystem::path&) { return {}; }
+
+std::filesystem::path NameAsTheSystemTakesIt(const std::filesystem::path& path) { return path; }
+
 }  // namespace quarvell

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
 #include <cwctype>
 #include <string_view>
 
@@ -22,21 +21,67 @@ std::string ShownName(const std::filesystem::path& path) {
   return text;
 }
 
-// The library takes no root name from \\.\ names; the system does. In any
-// folder, the reserved names (NUL, CON, COM1...) are devices too, whatever
-// extension follows them.
-bool IsDeviceName(const std::filesystem::path& path) {
-  const std::wstring& name = path.native();
-  if (name.starts_with(L"\\\\.\\") || name.starts_with(L"//./")) return true;
-  const std::wstring filename = path.filename().native();
-  std::wstring file = filename.substr(0, filename.find_first_of(L".:"));
-  for (wchar_t& unit : file) unit = static_cast<wchar_t>(std::towupper(unit));
-  constexpr std::array<std::wstring_view, 6> kReserved{L"CON", L"PRN",    L"AUX",
-                                                       L"NUL", L"CONIN$", L"CONOUT$"};
-  if (std::find(kReserved.begin(), kReserved.end(), file) != kReserved.end()) return true;
-  // COM1 to COM9 and LPT1 to LPT9.
-  return file.size() == 4 && (file.starts_with(L"COM") || file.starts_with(L"LPT")) &&
-         file[3] >= L'1' && file[3] <= L'9';
+namespace {
+
+// The name as the system resolves it; empty when it cannot.
+std::wstring FullName(const std::filesystem::path& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size =
+        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (size == 0) return {};
+    if (size < full.size()) {
+      full.resize(size);
+      return full;
+    }
+    full.resize(size);  // the size needed, with the terminating null
+  }
+}
+
+bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view start) {
+  if (text.size() < start.size()) return false;
+  return std::equal(start.begin(), start.end(), text.begin(),
+                    [](wchar_t a, wchar_t b) { return std::towupper(a) == std::towupper(b); });
+}
+
+constexpr std::wstring_view kDeviceSpace = LR"(\\.\)";
+
+// The device that the system resolves name to (\\.\COM1 for COM1, and on
+// Windows 10 for COM1.bin too), or empty for a file. A drive's path in the
+// device space (\\.\C:\fw.hex) is a file.
+std::wstring DeviceOf(const std::filesystem::path& path) {
+  const std::wstring full = FullName(path);
+  if (!full.starts_with(kDeviceSpace)) return {};
+  const std::wstring_view rest = std::wstring_view(full).substr(kDeviceSpace.size());
+  const bool driveFile = rest.size() > 3 && std::iswalpha(rest[0]) && rest[1] == L':' &&
+                         (rest[2] == L'\\' || rest[2] == L'/');
+  return driveFile ? std::wstring() : full;
+}
+
+}  // namespace
+
+// The system decides: Windows 11 takes AUX.hex for a file, Windows 10 for
+// the device AUX.
+bool IsDeviceName(const std::filesystem::path& path) { return !DeviceOf(path).empty(); }
+
+// The null device takes an image to throw away, and a pipe's reader may
+// want one; a port, a printer or the console would get a binary image with
+// exit code 0 and no file written.
+std::string RefusedOutputDevice(const std::filesystem::path& path) {
+  const std::wstring device = DeviceOf(path);
+  const bool nullDevice = device.size() == 7 && StartsWithIgnoringCase(device, LR"(\\.\NUL)");
+  if (device.empty() || nullDevice || StartsWithIgnoringCase(device, LR"(\\.\pipe\)")) return {};
+  return ShownName(device);
+}
+
+// The system drops the dots and spaces that end a name: fw.hex. is fw.hex.
+std::filesystem::path NameAsTheSystemTakesIt(const std::filesystem::path& path) {
+  std::wstring name = path.native();
+  const std::size_t kept = name.find_last_not_of(L". ");
+  const std::size_t start = name.find_last_of(L"\\/:");
+  if (kept != std::wstring::npos && (start == std::wstring::npos || kept > start))
+    name.erase(kept + 1);
+  return name;
 }
 
 }  // namespace quarvell

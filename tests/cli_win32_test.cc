@@ -50,5 +50,45 @@ TEST_F(CliTest, AnInputThatIsADeviceNeedsAnOutput) {
   }
 }
 
+TEST_F(CliTest, AnOutputThatIsADeviceOtherThanTheNullDeviceIsRefused) {
+  // What the system resolves to a device: under wine, as on Windows 10, the
+  // reserved names whatever extension follows them.
+  const std::pair<const char*, const char*> refused[] = {{"COM1", R"(\\.\COM1)"},
+                                                         {"CON", R"(\\.\CON)"},
+                                                         {R"(\\.\COM3)", R"(\\.\COM3)"},
+                                                         {"prn.bin", R"(\\.\prn)"},
+                                                         {"folder\\aux.bin", R"(\\.\aux)"}};
+  for (const auto& [output, device] : refused) {
+    for (const char* command : {"convert", "decode"}) {
+      const Result result = Cli({command, in, output});
+      EXPECT_EQ(result.code, 2) << output;
+      EXPECT_EQ(result.err, "quarvell-cli: " + std::string(command) + ": the OUTPUT " + output +
+                                " is the device " + device +
+                                ", not a file: name a file, or '-' for standard output\n"
+                                "Try 'quarvell-cli --help'.\n");
+    }
+  }
+  for (const char* discarded : {"NUL", "nul.bin"}) {
+    const Result result = Cli({"convert", in, discarded});
+    EXPECT_EQ(result.code, 0) << discarded;
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_FALSE(fs::exists(dir / "nul.bin"));
+}
+
+TEST_F(CliTest, NamesThatTheSystemTakesForFilesAreFiles) {
+  // A drive's path in the device space is a file; a name ending in a dot is
+  // the name without it, and the image goes beside it under its own name.
+  const std::wstring deviceSpace = LR"(\\.\)" + fs::absolute(dir.path()).make_preferred().wstring();
+  const Result inDeviceSpace = Cli({"convert", deviceSpace + L"\\fw.hex"});
+  EXPECT_EQ(inDeviceSpace.code, 0) << inDeviceSpace.err;
+  EXPECT_TRUE(fs::exists(dir / "fw.bin"));
+  fs::remove(dir / "fw.bin");
+  const Result dotted = Cli({"convert", in + "."});
+  EXPECT_EQ(dotted.code, 0) << dotted.err;
+  EXPECT_TRUE(fs::exists(dir / "fw.bin"));
+  EXPECT_FALSE(fs::exists(dir / "fw.hex.bin"));
+}
+
 }  // namespace
 }  // namespace quarvell
