@@ -163,4 +163,27 @@ TEST_F(DpiTest, MovedToAnotherDpiWithoutBeingAskedKeepsItsTextsWhole) {
   EXPECT_GE(now.bottom - now.top, needed.cy);
 }
 
+// A window that the user made bigger keeps its proportion on a monitor of
+// another dpi: the size the system passes is scaled, not replaced by the
+// layout's.
+TEST_F(DpiTest, SizeAskedForAnotherDpiIsThePendingSizeScaled) {
+  const UINT dpi = Dpi();
+  const UINT other = dpi == 96 ? 144 : 96;
+  const auto frameOf = [](int width, int height, UINT frameDpi) {
+    RECT frame = {0, 0, width, height};
+    AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, frameDpi);
+    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+  };
+  const int width = MulDiv(600, static_cast<int>(dpi), 96);
+  const int height = MulDiv(300, static_cast<int>(dpi), 96);
+  SIZE size = frameOf(width, height, dpi);
+  ASSERT_TRUE(
+      SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, other, reinterpret_cast<LPARAM>(&size)));
+  const SIZE expected =
+      frameOf(MulDiv(width, static_cast<int>(other), static_cast<int>(dpi)),
+              MulDiv(height, static_cast<int>(other), static_cast<int>(dpi)), other);
+  EXPECT_EQ(size.cx, expected.cx);
+  EXPECT_EQ(size.cy, expected.cy);
+}
+
 }  // namespace

@@ -693,4 +693,46 @@ TEST(TopLevelHandler, ShowsAnExceptionLeavingAnEventHandlerAndGoesOn) {
   }
 }
 
+TEST(TopLevelHandler, ShowsAFixedTextForAnythingThatIsNoStdException) {
+  MessageBoxSeen error;
+  {
+    const SystemUser user({PressOk(&error)});
+    Application::RunHandler([] { throw 42; });
+  }
+  ExpectBox(error, Application::Title(), L"Unexpected error.", LoadIconW(nullptr, IDI_ERROR));
+}
+
+TEST_F(WindowTest, CurrentFolderIsTheSameAfterBothDialogs) {
+  // Windows' open dialog may make the folder picked in it the current one
+  // whatever its flags say; each dialog here does, as it is answered.
+  const std::wstring input = WriteHexFile(L"stick\\fw.hex");
+  const auto moving = [](std::wstring folder, SystemUser::Step step) -> SystemUser::Step {
+    return [folder = std::move(folder), step = std::move(step)](HWND window) {
+      SetCurrentDirectoryW(folder.c_str());
+      return step(window);
+    };
+  };
+  const std::filesystem::path before = std::filesystem::current_path();
+  ClickConvert(form_, {moving(PathOf(L"stick"), Choose(input)),
+                       moving(PathOf(L"stick"), Choose(PathOf(L"stick\\fw.bin")))});
+  EXPECT_EQ(std::filesystem::current_path(), before);
+  EXPECT_EQ(ReadBytes(PathOf(L"stick\\fw.bin")), ImageFile(kPlainImage, false));
+}
+
+TEST_F(WindowTest, RelativeStartUpNameIsTheFileInTheFolderItWasGivenIn) {
+  const std::wstring input = WriteHexFile(L"fw.hex");
+  std::filesystem::create_directory(folder_.path() / "elsewhere");
+  FileDialogSeen save;
+  {
+    const SystemUser user({Choose(PathOf(L"fw.bin"), &save)});
+    form_.ConvertFileOfArguments({L"fw.hex"});
+    // The name must not depend on the folder that is current later.
+    std::filesystem::current_path(folder_.path() / "elsewhere");
+    HandleMessagesUntil([this] { return IsWindowVisible(form_.lblComplete) != FALSE; }, 20s);
+  }
+  EXPECT_EQ(form_.OpenDialog1.FileName(), input);
+  EXPECT_EQ(save.offeredFile, PathOf(L"fw.bin"));
+  EXPECT_EQ(ReadBytes(PathOf(L"fw.bin")), ImageFile(kPlainImage, false));
+}
+
 }  // namespace

@@ -49,9 +49,31 @@ std::wstring Title() {
   return ToWide(quarvell::window::TitleFromProgramFile(ToUtf16(ProgramFileName()), LowerCase));
 }
 
-void ShowException(const std::exception& error) {
-  MessageBoxW(mainWindow, FromUtf8(quarvell::window::ErrorBoxText(error)).c_str(), Title().c_str(),
-              MB_OK | MB_ICONSTOP);
+namespace {
+
+// The box when its text cannot be made: no allocation, the program's name as
+// its caption.
+void ShowFixedText(const wchar_t* text) noexcept {
+  MessageBoxW(mainWindow, text, L"Quarvell", MB_OK | MB_ICONSTOP);
+}
+
+}  // namespace
+
+void ShowException(const std::exception& error) noexcept {
+  try {
+    MessageBoxW(mainWindow, FromUtf8(quarvell::window::ErrorBoxText(error)).c_str(),
+                Title().c_str(), MB_OK | MB_ICONSTOP);
+  } catch (...) {
+    ShowFixedText(L"Out of memory.");
+  }
+}
+
+void ShowUnknownException() noexcept {
+  try {
+    MessageBoxW(mainWindow, L"Unexpected error.", Title().c_str(), MB_OK | MB_ICONSTOP);
+  } catch (...) {
+    ShowFixedText(L"Unexpected error.");
+  }
 }
 
 void Deliver(HWND mainWindow, MSG& message) {

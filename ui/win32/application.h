@@ -22,18 +22,25 @@ void SetMainWindow(HWND window);
 // The top-level handler: the error's text with a full stop, in a modal box
 // with the stop icon and one OK button, captioned with Title(). The main
 // window owns it, so that it stays over the window whether or not the program
-// is in front (the active window is none when it is not).
-void ShowException(const std::exception& error);
+// is in front (the active window is none when it is not). Never throws: where
+// the text cannot be made (memory has run out), the box says so in a fixed
+// text.
+void ShowException(const std::exception& error) noexcept;
+// The same for an exception that is no std::exception.
+void ShowUnknownException() noexcept;
 
-// Runs an event handler. An exception leaving it goes to the top-level
-// handler at once: it must not unwind through the system's frames that
-// called the window procedure.
+// Runs an event handler, a window procedure's work or a system callback's.
+// Whatever leaves it goes to the top-level handler at once: nothing may
+// unwind through the system's frames that called it (64-bit Windows swallows
+// such an exception or ends the process).
 template <typename Handler>
-void RunHandler(Handler&& handler) {
+void RunHandler(Handler&& handler) noexcept {
   try {
     handler();
   } catch (const std::exception& error) {
     ShowException(error);
+  } catch (...) {
+    ShowUnknownException();
   }
 }
 

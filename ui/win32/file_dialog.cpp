@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "application.h"
 #include "placement.h"
 
 namespace {
@@ -37,8 +38,11 @@ class DialogPlacement {
     const auto* handled = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     if (code == HC_ACTION && !placed_ && handled->message == WM_INITDIALOG &&
         IsTopLevelDialog(handled->hwnd)) {
-      PlaceOnMonitor(handled->hwnd, MonitorFromWindow(handled->hwnd, MONITOR_DEFAULTTONEAREST), 3);
       placed_ = true;
+      Application::RunHandler([handled] {
+        PlaceOnMonitor(handled->hwnd, MonitorFromWindow(handled->hwnd, MONITOR_DEFAULTTONEAREST),
+                       3);
+      });
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
   }
@@ -55,6 +59,25 @@ class DialogPlacement {
 };
 
 thread_local bool DialogPlacement::placed_ = false;
+
+// Puts the process's current folder back as it was when it goes. The open
+// dialog may make the folder picked in it the current one whatever its flags
+// say, and a USB stick that holds the current folder cannot be ejected.
+class CurrentFolderKept {
+ public:
+  CurrentFolderKept() {
+    folder_.resize(GetCurrentDirectoryW(0, nullptr));
+    folder_.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder_.size()), folder_.data()));
+  }
+  ~CurrentFolderKept() {
+    if (!folder_.empty()) SetCurrentDirectoryW(folder_.c_str());
+  }
+  CurrentFolderKept(const CurrentFolderKept&) = delete;
+  CurrentFolderKept& operator=(const CurrentFolderKept&) = delete;
+
+ private:
+  std::wstring folder_;
+};
 
 }  // namespace
 
@@ -88,14 +111,14 @@ bool FileDialog::Execute(HWND owner) {
   dialog.lpstrFile = name.data();
   dialog.nMaxFile = static_cast<DWORD>(name.size());
   dialog.lpstrTitle = title_.c_str();
-  // The process's current folder stays as it was: a folder chosen in a
-  // dialog is not held in use (a USB stick could not be ejected). Nothing in
-  // the program names files relative to it; the dialogs start at the name
-  // they hold, the first time in the current folder.
-  dialog.Flags = OFN_NOCHANGEDIR;
-
+  // The process's current folder is put back after the dialog: a folder
+  // chosen in it is not held in use. (OFN_NOCHANGEDIR is documented to work
+  // for the save dialog only.) Nothing in the program names files relative
+  // to it; the dialogs start at the name they hold, the first time in the
+  // current folder.
   BOOL confirmed = FALSE;
   {
+    const CurrentFolderKept folder;
     const DialogPlacement placement;
     confirmed = kind_ == Kind::Open ? GetOpenFileNameW(&dialog) : GetSaveFileNameW(&dialog);
   }

@@ -31,6 +31,9 @@ constexpr UINT kLayoutDpi = 96;
 constexpr int kGoButtonId = 100;
 // Posted to run the Convert command on the file the program was started on.
 constexpr UINT kConvertGivenFile = WM_APP;
+// Posted, once the window is activated, to ask for the output of a file that
+// was dropped or given while another program kept the front.
+constexpr UINT kConvertConfirmedInput = WM_APP + 1;
 // Room on each side of a push button's label at 96 dpi: the frame (2 px),
 // the focus rectangle (1 px) and 3 px between it and the label.
 constexpr int kPushButtonPadding = 6;
@@ -146,6 +149,22 @@ std::wstring FileToConvert(const std::vector<std::wstring>& names) {
   return ToWide(quarvell::window::FileToConvert(utf16, IsFolder));
 }
 
+// The absolute form of name, as the system resolves it against the current
+// folder; name itself where the system cannot.
+std::wstring Absolute(const std::wstring& name) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size =
+        GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (size == 0) return name;
+    if (size < full.size()) {
+      full.resize(size);
+      return full;
+    }
+    full.resize(size);  // the size needed, with the terminating null
+  }
+}
+
 std::vector<std::wstring> DroppedFileNames(HDROP drop) {
   std::vector<std::wstring> names(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
   for (UINT i = 0; i < names.size(); ++i) {
@@ -224,6 +243,25 @@ SIZE TForm1::ApplyDpi(UINT dpi) {
   RECT frame = {0, 0, client.cx, client.cy};
   AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, 0, dpi);
   return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// The window size pending, at the current dpi, scaled to dpi: its client
+// area scaled and the frame of that dpi around it, never smaller than the
+// layout there. Applies that dpi's fonts, glyph and places.
+SIZE TForm1::ScaledSize(SIZE pending, UINT dpi) {
+  const UINT current = dpi_;
+  RECT currentFrame = {0, 0, 0, 0};
+  AdjustWindowRectExForDpi(&currentFrame, kWindowStyle, FALSE, 0, current);
+  const int clientWidth = pending.cx - (currentFrame.right - currentFrame.left);
+  const int clientHeight = pending.cy - (currentFrame.bottom - currentFrame.top);
+  const auto scaled = [current, dpi](int pixels) {
+    return MulDiv(pixels, static_cast<int>(dpi), static_cast<int>(current));
+  };
+  RECT frame = {0, 0, scaled(clientWidth), scaled(clientHeight)};
+  AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, 0, dpi);
+  const SIZE needed = ApplyDpi(dpi);
+  return {std::max<LONG>(frame.right - frame.left, needed.cx),
+          std::max<LONG>(frame.bottom - frame.top, needed.cy)};
 }
 
 // On a monitor of another dpi: the size the window asked for (in
@@ -336,19 +374,35 @@ void TForm1::Timer1Timer() {
   Timer1.SetEnabled(false);
 }
 
+// Names made absolute while the current folder is still the one they were
+// given in.
 void TForm1::ConvertFileOfArguments(const std::vector<std::wstring>& arguments) {
-  givenFile_ = FileToConvert(arguments);
+  std::vector<std::wstring> names;
+  names.reserve(arguments.size());
+  for (const std::wstring& argument : arguments) names.push_back(Absolute(argument));
+  givenFile_ = FileToConvert(names);
   if (!givenFile_.empty()) PostMessageW(handle_, kConvertGivenFile, 0, 0);
 }
 
 // A dropped file is taken as the confirmed input. The program it came from
 // is in front: the window asks to be, so that the save dialog is the active
-// window and takes the user's keys. Where the system refuses (it may, to
-// keep a program from stealing the keys), the dialog opens all the same.
+// window and takes the user's keys. Where the system refuses (it does, to a
+// process that did not receive the last input), a dialog would open behind
+// that program: the taskbar button flashes instead, and the dialog opens
+// once the user activates the window.
 void TForm1::ConvertDroppedFile(std::wstring fileName) {
-  SetForegroundWindow(handle_);
   OpenDialog1.SetFileName(std::move(fileName));
-  ConvertConfirmedInput();
+  SetForegroundWindow(handle_);
+  if (GetForegroundWindow() == handle_) {
+    ConvertConfirmedInput();
+    return;
+  }
+  awaitingActivation_ = true;
+  FLASHWINFO flash{};
+  flash.cbSize = sizeof flash;
+  flash.hwnd = handle_;
+  flash.dwFlags = FLASHW_ALL | FLASHW_TIMERNOFG;
+  FlashWindowEx(&flash);
 }
 
 LRESULT TForm1::ColourOfStatic(HWND control, HDC context) {
@@ -400,7 +454,8 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return ColourOfStatic(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam));
     case WM_DROPFILES: {
       auto* const drop = reinterpret_cast<HDROP>(wParam);
-      std::wstring fileName = FileToConvert(DroppedFileNames(drop));
+      std::wstring fileName;
+      Application::RunHandler([&] { fileName = FileToConvert(DroppedFileNames(drop)); });
       DragFinish(drop);
       if (!fileName.empty())
         Application::RunHandler([&] { ConvertDroppedFile(std::move(fileName)); });
@@ -408,6 +463,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case kConvertGivenFile:
       Application::RunHandler([this] { ConvertDroppedFile(std::move(givenFile_)); });
+      return 0;
+    case kConvertConfirmedInput:
+      Application::RunHandler([this] { ConvertConfirmedInput(); });
       return 0;
     case WM_ACTIVATE:
       // Focus goes back to the control that had it, at first the button.
@@ -417,13 +475,18 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       } else {
         SetFocus(lastFocus_ != nullptr ? lastFocus_ : GoButton);
         ShowDefaultButton();
+        if (std::exchange(awaitingActivation_, false))
+          PostMessageW(handle_, kConvertConfirmedInput, 0, 0);
       }
       return 0;
-    case WM_GETDPISCALEDSIZE:
-      // Asked before a move to a monitor of another dpi: the layout's own
-      // size there, which the system then suggests in WM_DPICHANGED.
-      *reinterpret_cast<SIZE*>(lParam) = ApplyDpi(static_cast<UINT>(wParam));
+    case WM_GETDPISCALEDSIZE: {
+      // Asked before a move to a monitor of another dpi, with the size the
+      // window is to have: that size scaled, which the system then suggests
+      // in WM_DPICHANGED.
+      auto* const size = reinterpret_cast<SIZE*>(lParam);
+      *size = ScaledSize(*size, static_cast<UINT>(wParam));
       return TRUE;
+    }
     case WM_DPICHANGED: MoveToDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam)); return 0;
     case WM_DESTROY:
       if (this == Form1) PostQuitMessage(0);
@@ -433,8 +496,12 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(handle_, message, wParam, lParam);
 }
 
+// Nothing that a message's handling throws reaches the system's frames; the
+// message then counts as handled.
 LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  return form->HandleMessage(message, wParam, lParam);
+  LRESULT result = 0;
+  Application::RunHandler([&] { result = form->HandleMessage(message, wParam, lParam); });
+  return result;
 }

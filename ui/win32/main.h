@@ -41,6 +41,7 @@ class TForm1 {
   void ShowDefaultButton() const;
   void ScaleTo(UINT dpi);
   SIZE ApplyDpi(UINT dpi);
+  SIZE ScaledSize(SIZE pending, UINT dpi);
   void MoveToDpi(UINT dpi, const RECT& suggested);
   void SetFonts(UINT dpi);
   void SetGlyph(UINT dpi);
@@ -58,6 +59,9 @@ class TForm1 {
   HWND lastFocus_ = nullptr;
   UINT dpi_ = 0;  // of the fonts, glyph and places
   std::wstring givenFile_;
+  // A dropped or given input waits for the window's activation to ask for
+  // its output.
+  bool awaitingActivation_ = false;
 
  public:
   HWND const GoButton;
