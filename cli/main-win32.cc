@@ -1,8 +1,10 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <new>
 #include <sstream>
 #include <string>
@@ -48,11 +50,28 @@ int Main(int argc, wchar_t** argv) {
 }
 
 // Written without allocating: what reaches the entry point may be a lack of
-// memory.
+// memory. A console gets UTF-16 as WriteText gives it, a piece at a time,
+// each piece ending between two UTF-8 sequences.
 void WriteError(const char* text) {
+  const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+  std::size_t size = std::strlen(text);
+  DWORD mode = 0;
   DWORD written = 0;
-  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)),
-              &written, nullptr);
+  if (!::GetConsoleMode(handle, &mode)) {
+    ::WriteFile(handle, text, static_cast<DWORD>(size), &written, nullptr);
+    return;
+  }
+  wchar_t wide[256];
+  while (size > 0) {
+    std::size_t piece = std::min(size, std::size(wide));
+    while (piece < size && piece > 1 && (static_cast<unsigned char>(text[piece]) & 0xC0) == 0x80)
+      --piece;
+    const int units = ::MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(piece), wide,
+                                            static_cast<int>(std::size(wide)));
+    ::WriteConsoleW(handle, wide, static_cast<DWORD>(units), &written, nullptr);
+    text += piece;
+    size -= piece;
+  }
 }
 
 }  // namespace

@@ -62,11 +62,11 @@ std::vector<int> SizesOf(int icon) {
   return sizes;
 }
 
-// Drawn at 16, 24, 32 and 48 px, so that the system takes the size of the dpi
-// (100, 150, 200, 300 %) rather than stretching a small one.
-TEST(Pictures, HoldTheirFourSizes) {
+// Drawn at 16, 20, 24, 28, 32 and 48 px, so that the system takes the size of
+// the dpi (100, 125, 150, 175, 200, 300 %) rather than stretching another.
+TEST(Pictures, HoldTheirSixSizes) {
   for (const int icon : {QUARVELL_ICON, QUARVELL_GLYPH, QUARVELL_GLYPH_DISABLED})
-    EXPECT_EQ(SizesOf(icon), (std::vector<int>{16, 24, 32, 48})) << "icon " << icon;
+    EXPECT_EQ(SizesOf(icon), (std::vector<int>{16, 20, 24, 28, 32, 48})) << "icon " << icon;
 }
 
 TEST_F(DpiTest, GlyphIsTheButtonsSizeAtTheDpi) {

@@ -79,15 +79,16 @@ SHAPES
 }
 
 # The sizes of the desktop's icon theme; the ICO holds the sizes Windows
-# shows at 100 to 300 %: 16, 24, 32 and 48.
-for size in 16 24 32 48 64 128 256; do
+# shows at 100 to 300 %: 16, 20 (125 %), 24, 28 (175 %), 32 and 48.
+for size in 16 20 24 28 32 48 64 128 256; do
   chip "$size" "quarvell-$size.png"
 done
 chip_svg quarvell.svg
-convert quarvell-16.png quarvell-24.png quarvell-32.png quarvell-48.png quarvell.ico
-# The glyph at 16 px (convert.png) and at the sizes a button takes at 150,
-# 200 and 300 % (convert-24.png and so on).
-for size in 16 24 32 48; do
+convert quarvell-16.png quarvell-20.png quarvell-24.png quarvell-28.png quarvell-32.png \
+  quarvell-48.png quarvell.ico
+# The glyph at 16 px (convert.png) and at the sizes a button takes at 125,
+# 150, 175, 200 and 300 % (convert-20.png and so on).
+for size in 16 20 24 28 32 48; do
   suffix=-$size
   [ "$size" = 16 ] && suffix=
   arrow "$size" '#008000' '' "convert$suffix.png"

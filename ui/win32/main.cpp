@@ -49,19 +49,21 @@ int Scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
+// Once a process: the icons it loads are the class's for good.
 void RegisterWindowClass(WNDPROC windowProc) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
+  if (GetClassInfoExW(Instance(), kWindowClass, &windowClass)) return;
   windowClass.lpfnWndProc = windowProc;
   windowClass.hInstance = Instance();
-  windowClass.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(QUARVELL_ICON));
-  windowClass.hIconSm = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(QUARVELL_ICON),
-                                                      IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                      GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+  // At the sizes of the program's dpi, drawn for them; LoadIconW would take
+  // the system dpi's.
+  LoadIconMetric(Instance(), MAKEINTRESOURCEW(QUARVELL_ICON), LIM_LARGE, &windowClass.hIcon);
+  LoadIconMetric(Instance(), MAKEINTRESOURCEW(QUARVELL_ICON), LIM_SMALL, &windowClass.hIconSm);
   windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
   windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
   windowClass.lpszClassName = kWindowClass;
-  RegisterClassExW(&windowClass);  // fails harmlessly once registered
+  RegisterClassExW(&windowClass);
 }
 
 HWND CreateForm(WNDPROC windowProc) {

@@ -7,9 +7,9 @@ set -eu
 pictures=../../icons
 # The button's glyph, normal and disabled, as icons: their transparency
 # comes with them into the button's image list.
-# Each holds the glyph drawn at 16, 24, 32 and 48 px, so that the button
-# takes the one of its dpi's size rather than a stretched one.
+# Each holds the glyph drawn at 16, 20, 24, 28, 32 and 48 px, so that the
+# button takes the one of its dpi's size rather than a stretched one.
 for glyph in convert convert-disabled; do
-  convert "$pictures/$glyph.png" "$pictures/$glyph-24.png" "$pictures/$glyph-32.png" \
-    "$pictures/$glyph-48.png" "$glyph.ico"
+  convert "$pictures/$glyph.png" "$pictures/$glyph-20.png" "$pictures/$glyph-24.png" \
+    "$pictures/$glyph-28.png" "$pictures/$glyph-32.png" "$pictures/$glyph-48.png" "$glyph.ico"
 done
