@@ -277,6 +277,20 @@ void OutputFile::Close() {
   CloseFile(handle_, path_);
 }
 
+namespace {
+
+bool ReadIdentity(std::intptr_t handle, BY_HANDLE_FILE_INFORMATION& info) {
+  if (fileSeams.identity) {
+    if (const unsigned long refused = fileSeams.identity(handle); refused != 0) {
+      ::SetLastError(refused);
+      return false;
+    }
+  }
+  return ::GetFileInformationByHandle(Native(handle), &info) != 0;
+}
+
+}  // namespace
+
 // Only files on a disk have an identity to compare; a pipe, a console or a
 // device is no input's file. An identity that cannot be read is not taken
 // for a different file.
@@ -285,9 +299,7 @@ void RefuseSameFile(std::intptr_t output, std::intptr_t input,
   if (!IsDiskFile(Native(output)) || !IsDiskFile(Native(input))) return;
   BY_HANDLE_FILE_INFORMATION written{};
   BY_HANDLE_FILE_INFORMATION read{};
-  if (!::GetFileInformationByHandle(Native(output), &written) ||
-      !::GetFileInformationByHandle(Native(input), &read))
-    ThrowLastError(outputPath);
+  if (!ReadIdentity(output, written) || !ReadIdentity(input, read)) ThrowLastError(outputPath);
   if (SameFile(written, read)) throw IoError(kSharingViolation, outputPath);
 }
 

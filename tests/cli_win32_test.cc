@@ -35,6 +35,8 @@ TEST(CliShownName, ReplacesEachUnpairedSurrogate) {
 }
 
 TEST_F(CliTest, AnInputThatIsADeviceNeedsAnOutput) {
+  // As wine and Windows 10 resolve the names; Windows 11 takes the reserved
+  // names with an extension (nul.hex, Aux.x.y) for files.
   for (const char* device : {R"(\\.\pipe\fw.hex)", "//./COM1", "NUL", "nul", "folder\\Con", "COM9",
                              "lpt1", "CONIN$", "nul.hex", "Aux.x.y"}) {
     const Result result = Cli({"convert", device});

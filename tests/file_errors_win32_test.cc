@@ -163,6 +163,24 @@ TEST(WindowsFileErrors, OutputRefusedTheRightToDeleteIsWrittenAndEmptiedOnFailur
   }
 }
 
+TEST(WindowsFileErrors, OutputIsRefusedUntouchedWhenAnIdentityCannotBeRead) {
+  // As for a redirection's handle opened without the right to read its
+  // attributes: the output's identity is read first, then the input's.
+  for (const int refusedRead : {1, 2}) {
+    SCOPED_TRACE(refusedRead);
+    const TempDir dir;
+    WriteFile(dir / "in.hex", kSmallHex);
+    WriteFile(dir / "out.bin", "an older image");
+    const testing::SeamsReset reset;
+    int reads = 0;
+    fileSeams.identity = [&](std::intptr_t) -> unsigned long {
+      return ++reads == refusedRead ? ERROR_ACCESS_DENIED : 0;
+    };
+    ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "File access denied", dir / "out.bin");
+    EXPECT_EQ(ReadFile(dir / "out.bin"), "an older image");
+  }
+}
+
 TEST(WindowsFileErrors, LateWriteErrorAtTheFlushIsAFailedWrite) {
   // As a network share or a removable disk with write caching reports it:
   // after every write succeeded, before the close.
