@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// What the page's script calls in the WebAssembly module: C names, which it
+// finds by name, taking and giving plain pointers and numbers. Texts are
+// NUL-terminated UTF-16, as the script's strings are.
+extern "C" {
+
+// One conversion's result: the image file's bytes and the window's warnings.
+struct PageConversion;
+
+// A buffer for size bytes of hex text, or null when memory cannot hold it
+// with the conversion's own memory beside it (also for a size that is not a
+// count of bytes this machine can address). Freed by quarvell_free_input.
+char* quarvell_input_buffer(double size);
+void quarvell_free_input(char* buffer);
+
+// Converts the hex text as the window does, the image encoded when encode is
+// not 0. Freed by quarvell_free_conversion.
+PageConversion* quarvell_convert(const char* text, std::size_t size, int encode);
+const std::uint8_t* quarvell_image_file(const PageConversion* conversion);
+std::size_t quarvell_image_file_size(const PageConversion* conversion);
+std::size_t quarvell_warning_count(const PageConversion* conversion);
+const char16_t* quarvell_warning(const PageConversion* conversion, std::size_t index);
+void quarvell_free_conversion(PageConversion* conversion);
+
+// The image's name that the window proposes for an input's name, held until
+// the next call.
+const char16_t* quarvell_proposed_name(const char16_t* inputName, std::size_t length);
+
+// The error box's text for memory running out, and for a file error of an
+// I/O error code.
+const char16_t* quarvell_out_of_memory_text();
+const char16_t* quarvell_file_error_text(int code);
+}
