@@ -158,11 +158,11 @@ class Tab {
     });
   }
 
-  // The boxes the page opens, each read and closed with Enter, until count
-  // were shown since the page opened.
-  async readDialogs(count) {
+  // The next count boxes the page opens after the first seen, each read and
+  // closed with Enter.
+  async readDialogs(count, seen = 0) {
     const dialogs = [];
-    for (let shown = 1; shown <= count; shown++) {
+    for (let shown = seen + 1; shown <= seen + count; shown++) {
       await this.waitForEvent("message", shown);
       dialogs.push(await this.page.$eval("dialog[open]", (dialog) => ({
         kind: dialog.id,
