@@ -44,6 +44,10 @@ if(WIN32)
   install(TARGETS quarvell-cli RUNTIME DESTINATION . COMPONENT cli)
   if(TARGET Quarvell)
     install(TARGETS Quarvell RUNTIME DESTINATION . COMPONENT window)
+    # The page that converts in a browser, beside the window.
+    if(TARGET quarvell_page)
+      install(FILES ${QUARVELL_PAGE} DESTINATION . COMPONENT window)
+    endif()
   endif()
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${quarvell_dist_out}/LICENSE.txt
                  @ONLY NEWLINE_STYLE CRLF)
@@ -108,6 +112,12 @@ else()
     endforeach()
     install(FILES ${PROJECT_SOURCE_DIR}/ui/icons/quarvell.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT window)
+    # The page that converts in a browser, with the window as the other way
+    # to convert by hand.
+    if(TARGET quarvell_page)
+      install(FILES ${QUARVELL_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/quarvell
+              COMPONENT window)
+    endif()
   endif()
 endif()
 

@@ -20,6 +20,10 @@ if [[ ! -x $build/ui/qt/Quarvell ]]; then
   echo "$0: the packages hold the window, which needs Qt 6 Widgets (qt6-base-dev)" >&2
   exit 1
 fi
+if [[ ! -f $build/web-page/web/quarvell.html ]]; then
+  echo "$0: the packages hold the page, which needs emscripten (scripts/setup.sh web)" >&2
+  exit 1
+fi
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 # Every file of each package, relative to the prefix; an installation and the
@@ -46,6 +50,7 @@ share/icons/hicolor/scalable/apps/quarvell.svg
 share/man/man1/Quarvell.1.gz
 share/metainfo/org.quarvell.Quarvell.metainfo.xml
 share/mime/packages/quarvell.xml
+share/quarvell/quarvell.html
 EOF_FILES
 )
 all_files=$(sort <<<"$cli_files"$'\n'"$window_files")

@@ -15,7 +15,7 @@ stage "sanitizer build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUARVELL_SANITIZE=ON -DQUARVELL_WERROR=ON -DQUARVELL_BENCH=OFF \
-  -DQUARVELL_UI="${QUARVELL_UI:-ON}"
+  -DQUARVELL_UI="${QUARVELL_UI:-ON}" -DQUARVELL_WEB=OFF
 cmake --build "$build" -j "$jobs"
 
 # Leak detection stays on, for the window's tests too.

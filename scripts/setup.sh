@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian/Ubuntu packages that building needs, when missing.
-# Usage: scripts/setup.sh run|test|windows
+# Usage: scripts/setup.sh run|test|windows|web
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev)
@@ -12,12 +12,17 @@ test_packages=("${run_packages[@]}" googletest libgtest-dev libbenchmark-dev
 # and xdotool to drive windows there.
 windows_packages=(cmake ninja-build g++ googletest clang-tidy g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth xdotool unzip)
+# The page: emscripten for the engine in WebAssembly, and Chromium with node
+# and npm for its tests.
+web_packages=(emscripten chromium nodejs)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
   windows) wanted=("${windows_packages[@]}") ;;
-  *) echo "usage: $0 run|test|windows" >&2; exit 2 ;;
+  # Some builds of nodejs carry npm themselves.
+  web) wanted=("${web_packages[@]}"); command -v npm >/dev/null || wanted+=(npm) ;;
+  *) echo "usage: $0 run|test|windows|web" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then

@@ -15,6 +15,8 @@ set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 "$root/scripts/setup.sh" windows
+# The ZIP holds the page.
+"$root/scripts/setup.sh" web
 
 source "$root/scripts/wine.sh"
 
@@ -219,7 +221,7 @@ run_window_tests_at_144_dpi() {
 linux_build() {
   stage "Linux quarvell-cli to compare with"
   cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVELL_TESTS=OFF \
-    -DQUARVELL_UI=OFF -DQUARVELL_BENCH=OFF >/dev/null
+    -DQUARVELL_UI=OFF -DQUARVELL_BENCH=OFF -DQUARVELL_WEB=OFF >/dev/null
   cmake --build "$linux" -j "$jobs" --target quarvell-cli
 }
 
@@ -299,7 +301,8 @@ compare_with_linux() {
   echo "$images images, byte for byte the same"
 }
 
-# The ZIP for Windows users: the two programs, the licence and the read-me.
+# The ZIP for Windows users: the two programs, the page, the licence and the
+# read-me.
 package_zip() {
   stage "the Windows ZIP"
   rm -rf "$cross/packages"
@@ -309,7 +312,7 @@ package_zip() {
   local top
   top=$(basename "$zip" .zip)
   expected=$(printf '%s\n' "$top/LICENSE.txt" "$top/Quarvell.exe" "$top/README.txt" \
-    "$top/quarvell-cli.exe" | sort)
+    "$top/quarvell-cli.exe" "$top/quarvell.html" | sort)
   listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
   if [[ $listed != "$expected" ]]; then
     echo "$zip holds:" >&2

@@ -36,12 +36,14 @@ std::u16string Utf16(const std::string& ascii) { return {ascii.begin(), ascii.en
 }  // namespace
 
 char* quarvell_input_buffer(double size) {
-  constexpr auto kLargest =
-      static_cast<double>(std::numeric_limits<std::size_t>::max() - kConversionMemory);
-  if (!(size >= 0 && size <= kLargest)) return nullptr;
+  // No block of memory is half the address space; below that a size
+  // converts exactly and leaves room for the terminating byte.
+  constexpr auto kLimit = static_cast<double>(std::numeric_limits<std::size_t>::max() / 2);
+  if (!(size >= 0 && size < kLimit)) return nullptr;
   // Taken and given back: the heap keeps the room for the conversion.
   void* room = std::malloc(kConversionMemory);
-  char* buffer = room == nullptr ? nullptr : static_cast<char*>(std::malloc(static_cast<std::size_t>(size) + 1));
+  if (room == nullptr) return nullptr;
+  auto* buffer = static_cast<char*>(std::malloc(static_cast<std::size_t>(size) + 1));
   std::free(room);
   return buffer;
 }
