@@ -86,6 +86,8 @@ export async function withPage(browser, use, { offline = false } = {}) {
     await page.evaluateOnNewDocument(recordPageEvents);
     await page.goto(pageUrl);
     const client = await page.createCDPSession();
+    await client.send("Page.enable");
+    await client.send("Page.setInterceptFileChooserDialog", { enabled: true });
     const tab = new Tab(page, client, session, downloads, requests, console);
     await use(tab);
   } finally {
@@ -117,11 +119,18 @@ class Tab {
     if (ticked !== on) await this.page.click("#encode");
   }
 
-  // Presses Convert and answers the file picker with files, or cancels it.
+  // Presses Convert and answers the file picker with files, or cancels it
+  // as the browser does. The picker is caught from the page's start, so that
+  // it cannot open before the test is ready for it.
   async pick(files, press = () => this.page.click("#convert")) {
-    const [chooser] = await Promise.all([this.page.waitForFileChooser(), press()]);
-    if (files === null) await chooser.cancel();
-    else await chooser.accept(files);
+    const opened = new Promise((resolve) => this.client.once("Page.fileChooserOpened", resolve));
+    await press();
+    const { backendNodeId } = await opened;
+    if (files === null) {
+      await this.page.$eval("#picker", (picker) => picker.dispatchEvent(new Event("cancel")));
+    } else {
+      await this.client.send("DOM.setFileInputFiles", { files, backendNodeId });
+    }
   }
 
   // Drops files from outside the page onto its drop zone.

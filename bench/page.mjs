@@ -1,0 +1,132 @@
+// The page's conversion time against quarvell-cli's, and the page's size.
+// On the largest hex file given (or found in the folders of
+// QUARVELL_HEX_FILES) and on a generated 10 MB one; each time the median of
+// several runs. The page's time runs from the drop to the page telling that
+// the image is downloading, by the page's own clock: reading the file into
+// the module made ahead, converting, and starting the download. quarvell-cli's is its
+// process's wall-clock time: start, reading, converting and writing.
+//
+// Usage, after scripts/web.sh BUILD_DIR has built the page and installed the
+// tests' package:
+//   QUARVELL_PAGE=BUILD_DIR/web-page/web/quarvell.html QUARVELL_CLI=BUILD_DIR/cli/quarvell-cli \
+//     node bench/page.mjs [HEXFILE...]
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
+import { launchBrowser, pagePath, withPage } from "../web/test/harness.mjs";
+
+const cli = process.env.QUARVELL_CLI;
+if (!cli || !fs.existsSync(cli)) throw new Error("QUARVELL_CLI must name quarvell-cli");
+const runs = 9;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "quarvell-page-bench-"));
+
+// A toolchain-shaped file: 16-byte data records with a zero filler byte in
+// each program word, type-04 records between sections, passes over program
+// memory until the file holds size bytes, then configuration words.
+function generatedHex(file, size) {
+  const line = (count, address, type, bytes) => {
+    const all = [count, address >> 8, address & 0xff, type, ...bytes];
+    const sum = (0x100 - (all.reduce((a, b) => a + b, 0) & 0xff)) & 0xff;
+    return ":" + [...all, sum].map((b) => b.toString(16).padStart(2, "0")).join("") + "\r\n";
+  };
+  const parts = [];
+  let length = 0;
+  let seed = 1;
+  const push = (text) => {
+    parts.push(text);
+    length += text.length;
+  };
+  while (length < size) {
+    for (const upper of [0x0000, 0x0001]) {
+      push(line(2, 0, 4, [0, upper]));
+      for (let address = 0; address < 0x10000 && length < size; address += 16) {
+        const bytes = [];
+        for (let i = 0; i < 16; i++) {
+          seed = (seed * 1103515245 + 12345) >>> 0;
+          bytes.push(i % 4 === 3 ? 0 : seed >>> 24);
+        }
+        push(line(16, address, 0, bytes));
+      }
+    }
+  }
+  push(line(2, 0, 4, [0x01, 0xf0]));
+  push(line(16, 0, 0, [0x0f, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x87, 0x00, 0x00, 0x00, 0xcf, 0x00, 0x00, 0x00]));
+  push(":00000001FF\r\n");
+  fs.writeFileSync(file, parts.join(""));
+  return file;
+}
+
+function largestGiven() {
+  const files = process.argv.slice(2);
+  for (const folder of (process.env.QUARVELL_HEX_FILES || "").split(":").filter(Boolean)) {
+    for (const name of fs.readdirSync(folder)) {
+      if (name.toLowerCase().endsWith(".hex")) files.push(path.join(folder, name));
+    }
+  }
+  return files.sort((a, b) => fs.statSync(b).size - fs.statSync(a).size)[0];
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+function nativeMilliseconds(input) {
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    const start = process.hrtime.bigint();
+    const run = spawnSync(cli, ["convert", input, path.join(work, "out.bin")]);
+    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+    if (run.status !== 0) throw new Error(`${cli} failed on ${input}: ${run.stderr}`);
+  }
+  return median(times);
+}
+
+// The first conversion in a fresh page and the second in the same page,
+// which finds the module compiled and its code optimised.
+async function pageMilliseconds(browser, input) {
+  const first = [];
+  const second = [];
+  for (let i = 0; i < runs; i++) {
+    await withPage(browser, async (tab) => {
+      await tab.page.evaluate(() => {
+        window.quarvellDrops = [];
+        document.addEventListener("drop", (event) => window.quarvellDrops.push(event.timeStamp),
+          { capture: true });
+      });
+      for (const [times, count] of [[first, 1], [second, 2]]) {
+        const download = tab.nextDownload();
+        const shown = (await tab.events()).filter((e) => e.name === "message").length;
+        await tab.drop([input]);
+        const events = await tab.waitForEvent("converted", count);
+        await download;
+        const converted = events.filter((e) => e.name === "converted").at(-1);
+        await tab.readDialogs(converted.detail.warnings.length, shown);
+        const drops = await tab.page.evaluate(() => window.quarvellDrops);
+        times.push(converted.time - drops.at(-1));
+      }
+    });
+  }
+  return [median(first), median(second)];
+}
+
+const inputs = [generatedHex(path.join(work, "generated-10mb.hex"), 10_000_000)];
+const largest = largestGiven();
+if (largest) inputs.unshift(largest);
+const browser = await launchBrowser();
+try {
+  const page = fs.readFileSync(pagePath);
+  console.log(`page: ${page.length} bytes, ${zlib.gzipSync(page, { level: 9 }).length} gzip'd`);
+  console.log("input".padEnd(44) + "size".padStart(10) + "page 1st".padStart(10) +
+    "page 2nd".padStart(10) + "cli".padStart(8) + "1st/cli".padStart(9) + "2nd/cli".padStart(9));
+  for (const input of inputs) {
+    const [cold, warm] = await pageMilliseconds(browser, input);
+    const native = nativeMilliseconds(input);
+    console.log(path.basename(input).padEnd(44) + String(fs.statSync(input).size).padStart(10) +
+      cold.toFixed(1).padStart(10) + warm.toFixed(1).padStart(10) + native.toFixed(1).padStart(8) +
+      (cold / native).toFixed(2).padStart(9) + (warm / native).toFixed(2).padStart(9));
+  }
+  console.log("times in ms, medians of " + runs + " runs");
+} finally {
+  await browser.close();
+  fs.rmSync(work, { recursive: true, force: true });
+}
