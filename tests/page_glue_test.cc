@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -30,7 +30,7 @@ struct Conversion {
 Conversion ConvertAsThePage(const std::string& hex, bool encode) {
   char* text = quarvell_input_buffer(static_cast<double>(hex.size()));
   EXPECT_NE(text, nullptr);
-  std::memcpy(text, hex.data(), hex.size());
+  std::copy(hex.begin(), hex.end(), text);
   PageConversion* conversion = quarvell_convert(text, hex.size(), encode ? 1 : 0);
   quarvell_free_input(text);
   const std::uint8_t* image = quarvell_image_file(conversion);
@@ -68,7 +68,7 @@ TEST(PageGlue, ConvertsAsTheFileConversionAndWarnsAsTheWindow) {
 }
 
 TEST(PageGlue, InputBufferIsNullForWhatCannotBeACountOfBytesHere) {
-  const double largest = static_cast<double>(std::numeric_limits<std::size_t>::max());
+  const auto largest = static_cast<double>(std::numeric_limits<std::size_t>::max());
   for (const double size : {-1.0, std::nan(""), largest / 2, largest, HUGE_VAL})
     EXPECT_EQ(quarvell_input_buffer(size), nullptr) << size;
   for (const double size : {0.0, 100.0}) {

@@ -38,8 +38,8 @@ std::u16string Utf16(const std::string& ascii) { return {ascii.begin(), ascii.en
 char* quarvell_input_buffer(double size) {
   // No block of memory is half the address space; below that a size
   // converts exactly and leaves room for the terminating byte.
-  constexpr auto kLimit = static_cast<double>(std::numeric_limits<std::size_t>::max() / 2);
-  if (!(size >= 0 && size < kLimit)) return nullptr;
+  constexpr std::size_t kHalf = std::numeric_limits<std::size_t>::max() / 2;
+  if (!(size >= 0 && size < static_cast<double>(kHalf))) return nullptr;
   // Taken and given back: the heap keeps the room for the conversion.
   void* room = std::malloc(kConversionMemory);
   if (room == nullptr) return nullptr;
