@@ -8,7 +8,9 @@ if(NOT EXISTS ${BUILD}/CMakeCache.txt)
   execute_process(
     COMMAND ${EMCMAKE} ${CMAKE_COMMAND} -S ${SOURCE} -B ${BUILD} -G Ninja
             -DCMAKE_BUILD_TYPE=Release -DQUARVELL_WERROR=${WERROR}
-    OUTPUT_QUIET
-    COMMAND_ERROR_IS_FATAL ANY)
+    OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${output}")
+  endif()
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} COMMAND_ERROR_IS_FATAL ANY)
