@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes screenshots of both windows on a virtual X display: the Qt window of
-# a native build, and the Windows window, Quarvell.exe, under wine. Writes
-# OUT_DIR/window-qt.png and OUT_DIR/window-windows.png. Needs xvfb, xdotool
-# and imagemagick besides what the builds need.
+# a native build, and the Windows window, Quarvell.exe, under wine; and of the
+# page in headless Chromium. Writes OUT_DIR/window-qt.png,
+# OUT_DIR/window-windows.png and OUT_DIR/page.png. Needs xvfb, xdotool and
+# imagemagick besides what the builds need.
 #
 # Usage: scripts/screenshots.sh OUT_DIR
 set -euo pipefail
@@ -51,4 +52,7 @@ trap - EXIT
 xvfb-run -a -s "$screen" "$0" --capture windows "$out/window-windows.png" \
   "$wine" "$build/cross/ui/win32/Quarvell.exe"
 wineserver -k || true
+
+stage "the page"
+"$root/scripts/web.sh" "$build/web" screenshot "$out/page.png"
 echo "Screenshots in $out"
