@@ -1,10 +1,13 @@
 #include "page_glue.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quarvell/convert.h"
@@ -37,7 +40,7 @@ std::u16string Utf16(const std::string& ascii) { return {ascii.begin(), ascii.en
 
 char* quarvell_input_buffer(double size) {
   // No block of memory is half the address space; below that a size
-  // converts exactly and leaves room for the terminating byte.
+  // converts exactly, and one byte more (an empty input's buffer) fits.
   constexpr std::size_t kHalf = std::numeric_limits<std::size_t>::max() / 2;
   if (!(size >= 0 && size < static_cast<double>(kHalf))) return nullptr;
   // Taken and given back: the heap keeps the room for the conversion.
