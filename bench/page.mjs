@@ -4,7 +4,8 @@
 // several runs. The page's time runs from the drop to the page telling that
 // the image is downloading, by the page's own clock: reading the file into
 // the module made ahead, converting, and starting the download. quarvell-cli's is its
-// process's wall-clock time: start, reading, converting and writing.
+// process's wall-clock time: start, reading, converting and writing. The
+// engine column is the page's conversion call alone, the input in its memory.
 //
 // Usage, after scripts/web.sh BUILD_DIR has built the page and installed the
 // tests' package:
@@ -109,6 +110,34 @@ async function pageMilliseconds(browser, input) {
   return [median(first), median(second)];
 }
 
+// The engine alone in the page: the conversion call on text already in the
+// module's memory, after a few calls that let the browser optimise its code.
+async function engineMilliseconds(browser, input) {
+  let result;
+  await withPage(browser, async (tab) => {
+    await tab.page.evaluate(() => document.getElementById("picker").addEventListener("change",
+      (event) => {
+        event.stopImmediatePropagation();
+        window.quarvellFile = event.target.files[0];
+      }, { capture: true }));
+    await tab.pick([input]);
+    result = await tab.page.evaluate(async (count) => {
+      const module = await createQuarvellModule();
+      const file = window.quarvellFile;
+      const address = module._quarvell_input_buffer(file.size);
+      module.HEAPU8.set(new Uint8Array(await file.arrayBuffer()), address);
+      const times = [];
+      for (let i = 0; i < count + 3; i++) {
+        const start = performance.now();
+        module._quarvell_free_conversion(module._quarvell_convert(address, file.size, 0));
+        times.push(performance.now() - start);
+      }
+      return times.slice(3);
+    }, runs);
+  });
+  return median(result);
+}
+
 const inputs = [generatedHex(path.join(work, "generated-10mb.hex"), 10_000_000)];
 const largest = largestGiven();
 if (largest) inputs.unshift(largest);
@@ -117,13 +146,16 @@ try {
   const page = fs.readFileSync(pagePath);
   console.log(`page: ${page.length} bytes, ${zlib.gzipSync(page, { level: 9 }).length} gzip'd`);
   console.log("input".padEnd(44) + "size".padStart(10) + "page 1st".padStart(10) +
-    "page 2nd".padStart(10) + "cli".padStart(8) + "1st/cli".padStart(9) + "2nd/cli".padStart(9));
+    "page 2nd".padStart(10) + "engine".padStart(8) + "cli".padStart(8) + "1st/cli".padStart(9) +
+    "2nd/cli".padStart(9));
   for (const input of inputs) {
     const [cold, warm] = await pageMilliseconds(browser, input);
+    const engine = await engineMilliseconds(browser, input);
     const native = nativeMilliseconds(input);
     console.log(path.basename(input).padEnd(44) + String(fs.statSync(input).size).padStart(10) +
-      cold.toFixed(1).padStart(10) + warm.toFixed(1).padStart(10) + native.toFixed(1).padStart(8) +
-      (cold / native).toFixed(2).padStart(9) + (warm / native).toFixed(2).padStart(9));
+      cold.toFixed(1).padStart(10) + warm.toFixed(1).padStart(10) + engine.toFixed(1).padStart(8) +
+      native.toFixed(1).padStart(8) + (cold / native).toFixed(2).padStart(9) +
+      (warm / native).toFixed(2).padStart(9));
   }
   console.log("times in ms, medians of " + runs + " runs");
 } finally {
