@@ -23,7 +23,7 @@ using quarvell::testing::Record;
 
 struct Conversion {
   std::vector<std::uint8_t> imageFile;
-  std::vector<std::u16string> warnings;
+  std::u16string warnings;
 };
 
 // What the page's script reads of a conversion, through the glue as it does.
@@ -34,14 +34,13 @@ Conversion ConvertAsThePage(const std::string& hex, bool encode) {
   PageConversion* conversion = quarvell_convert(text, hex.size(), encode ? 1 : 0);
   quarvell_free_input(text);
   const std::uint8_t* image = quarvell_image_file(conversion);
-  Conversion result{{image, image + quarvell_image_file_size(conversion)}, {}};
-  for (std::size_t i = 0; i < quarvell_warning_count(conversion); ++i)
-    result.warnings.emplace_back(quarvell_warning(conversion, i));
+  Conversion result{{image, image + quarvell_image_file_size(conversion)},
+                    quarvell_warnings(conversion)};
   quarvell_free_conversion(conversion);
   return result;
 }
 
-std::vector<std::u16string> WindowWarnings(const std::string& hex) {
+std::u16string WindowWarnings(const std::string& hex) {
   auto image = std::make_unique<quarvell::ProgramImage>();
   return quarvell::window::ConversionWarnings(quarvell::ReadHexText(hex, *image));
 }
@@ -64,7 +63,8 @@ TEST(PageGlue, ConvertsAsTheFileConversionAndWarnsAsTheWindow) {
       EXPECT_EQ(conversion.warnings, WindowWarnings(hex));
     }
   }
-  EXPECT_EQ(WindowWarnings(cases[1]).size(), 2U);
+  EXPECT_NE(WindowWarnings(cases[1]).find(u"\n\n"), std::u16string::npos);
+  EXPECT_EQ(WindowWarnings(cases[0]), u"");
 }
 
 TEST(PageGlue, InputBufferIsNullForWhatCannotBeACountOfBytesHere) {

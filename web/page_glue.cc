@@ -17,7 +17,7 @@
 
 struct PageConversion {
   std::vector<std::uint8_t> imageFile;
-  std::vector<std::u16string> warnings;
+  std::u16string warnings;
 };
 
 namespace {
@@ -74,12 +74,8 @@ std::size_t quarvell_image_file_size(const PageConversion* conversion) {
   return conversion->imageFile.size();
 }
 
-std::size_t quarvell_warning_count(const PageConversion* conversion) {
-  return conversion->warnings.size();
-}
-
-const char16_t* quarvell_warning(const PageConversion* conversion, std::size_t index) {
-  return conversion->warnings.at(index).c_str();
+const char16_t* quarvell_warnings(const PageConversion* conversion) {
+  return conversion->warnings.c_str();
 }
 
 void quarvell_free_conversion(PageConversion* conversion) { delete conversion; }

@@ -8,7 +8,8 @@
 // NUL-terminated UTF-16, as the script's strings are.
 extern "C" {
 
-// One conversion's result: the image file's bytes and the window's warnings.
+// One conversion's result: the image file's bytes and the text of the
+// window's Warning box.
 struct PageConversion;
 
 // A buffer for size bytes of hex text, or null when memory cannot hold it
@@ -22,8 +23,8 @@ void quarvell_free_input(char* buffer);
 PageConversion* quarvell_convert(const char* text, std::size_t size, int encode);
 const std::uint8_t* quarvell_image_file(const PageConversion* conversion);
 std::size_t quarvell_image_file_size(const PageConversion* conversion);
-std::size_t quarvell_warning_count(const PageConversion* conversion);
-const char16_t* quarvell_warning(const PageConversion* conversion, std::size_t index);
+// Empty when the window would show no Warning box.
+const char16_t* quarvell_warnings(const PageConversion* conversion);
 void quarvell_free_conversion(PageConversion* conversion);
 
 // The image's name that the window proposes for an input's name, held until

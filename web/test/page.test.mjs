@@ -57,8 +57,8 @@ function cliConversion(input, encode) {
   return { bytes: fs.readFileSync(output), warnings };
 }
 
-// Converts one file by picker or drop and closes every box that follows;
-// gives the download and the texts of the boxes.
+// Converts one file by picker or drop and closes the box that may follow;
+// gives the download, the warnings' text and the boxes shown.
 async function convertInPage(tab, file, { encode, by }) {
   await tab.setEncode(encode);
   const shown = (await tab.events()).filter((e) => e.name === "message").length;
@@ -68,7 +68,7 @@ async function convertInPage(tab, file, { encode, by }) {
   else await tab.drop([file]);
   const events = await tab.waitForEvent("converted", converted + 1);
   const { warnings } = events.filter((e) => e.name === "converted").at(-1).detail;
-  const boxes = await tab.readDialogs(warnings.length, shown);
+  const boxes = await tab.readDialogs(warnings ? 1 : 0, shown);
   return { ...(await download), warnings, boxes };
 }
 
@@ -97,8 +97,10 @@ describe("the image is quarvell-cli's, plain and encoded, picked and dropped", (
               const want = expected[encode ? 1 : 0];
               assert.ok(got.bytes.equals(want.bytes), `${by}, ${encode ? "encoded" : "plain"}: other bytes`);
               assert.equal(got.name, path.basename(file).slice(0, -3) + "bin");
-              assert.equal(got.warnings.length, want.warnings.length, `warnings: ${want.warnings}`);
-              assert.deepEqual(got.boxes.map((b) => b.text), got.warnings);
+              // A paragraph for each of the command's warnings, in one box.
+              const paragraphs = got.warnings ? got.warnings.split("\n\n") : [];
+              assert.equal(paragraphs.length, want.warnings.length, `warnings: ${want.warnings}`);
+              assert.deepEqual(got.boxes.map((b) => b.text), got.warnings ? [got.warnings] : []);
             }
           }
         });
@@ -107,30 +109,30 @@ describe("the image is quarvell-cli's, plain and encoded, picked and dropped", (
 });
 
 describe("warnings", () => {
-  // Program words at 0x00FF00 (in the image) and 0x010000 (past it).
+  // Program words at 0x00FF00 (in the image) and from 0x010000 (past it).
   const overflowing = [
     upper(0x0001), record(0, 0xfe00, words(4)), upper(0x0002), record(0, 0x0000, words(4)),
     record(0, 0x0200, words(4)), endOfFile,
   ];
+  const leftOut = "4 program words were left out, the first at program address 0x010000: the " +
+    "image ends at program address 0x00FF52, and records that cross or pass it are left out " +
+    "whole. A device loading the image runs without them: link the program below that " +
+    "address, or use a device whose image holds where it sits.";
+  const noProgram =
+    "The input places no program word in the image: check that it is the hex file of the build.";
   const cases = [
-    ["a program that does not fit", "overflow.hex", overflowing, [
-      "The program does not fit in the image: 8 program words were left out, the first at program address 0x010000.",
-    ]],
-    ["nothing for the image", "no-data.hex", ["not a hex file", endOfFile], [
-      "The input holds no data for the image: the image is empty.",
-    ]],
-    ["both", "both.hex", overflowing.filter((_, i) => i !== 1), [
-      "The program does not fit in the image: 8 program words were left out, the first at program address 0x010000.",
-      "The input holds no data for the image: the image is empty.",
-    ]],
+    ["a program that does not fit", "overflow.hex", overflowing, [leftOut]],
+    ["nothing for the image", "no-data.hex", ["not a hex file", endOfFile], [noProgram]],
+    ["two warnings", "both.hex", overflowing.filter((_, i) => i !== 1), [leftOut, noProgram]],
   ];
   for (const [what, name, lines, texts] of cases) {
-    test(`${what}: in the Warning box, after the banner, the image downloaded`, perCase, async () => {
+    test(`${what}: one Warning box, a paragraph each, after the banner, the image downloaded`,
+      perCase, async () => {
       const file = hexFile(name, lines);
       await withPage(browser, async (tab) => {
         const got = await convertInPage(tab, file, { encode: false, by: "drop" });
-        assert.deepEqual(got.boxes, texts.map((text) =>
-          ({ kind: "warning", caption: "Warning", text, focused: "OK" })));
+        assert.deepEqual(got.boxes,
+          [{ kind: "warning", caption: "Warning", text: texts.join("\n\n"), focused: "OK" }]);
         assert.ok(got.bytes.equals(cliConversion(file, false).bytes));
         const order = (await tab.events()).map((e) => e.name);
         assert.deepEqual(order.slice(0, 2), ["banner-shown", "converted"]);
