@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "file_seams.h"
@@ -23,13 +24,15 @@ bool IsFolder(const std::filesystem::path& path) {
 
 constexpr int kUnlisted = -1;
 
+bool FolderIsMissing(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.parent_path();
+  return !folder.empty() && !IsFolder(folder);
+}
+
 // Maps errno onto the I/O error table by meaning; kUnlisted for the rest.
-int CodeFromErrno(int error, const std::filesystem::path& path) {
+int CodeFromErrno(int error) {
   switch (error) {
-    case ENOENT: {
-      const std::filesystem::path folder = path.parent_path();
-      return folder.empty() || IsFolder(folder) ? kFileNotFound : kInvalidFilename;
-    }
+    case ENOENT: return kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG: return kInvalidFilename;
     case EMFILE:
@@ -97,15 +100,19 @@ bool NameIsFile(const std::filesystem::path& path, int fd) {
 
 }  // namespace
 
-// errno values without a text of their own pass through as their number;
-// on a standard stream in the system's words, as there a number such as
-// EPIPE's 32 would read as the table's (a file in use).
+// errno values without a text of their own pass through as their number,
+// followed by the system's words, as the number alone may read as a table
+// code of another meaning (EIO is 5); on a standard stream in the system's
+// words alone ("Broken pipe").
 IoError LastSystemError(const std::filesystem::path& path) {
   const int error = errno;
-  const int code = CodeFromErrno(error, path);
+  if (error == ENOENT && FolderIsMissing(path))
+    return IoError::Explained(kInvalidFilename, path, "no such folder");
+  const int code = CodeFromErrno(error);
   if (code != kUnlisted) return {code, path};
-  if (IsStandardStreamName(path)) return IoError::Unlisted(error, path, std::strerror(error));
-  return IoError::Unlisted(error, path);
+  const std::string words = std::strerror(error);
+  if (IsStandardStreamName(path)) return IoError::InSystemWords(error, path, words);
+  return IoError::Unlisted(error, path, words);
 }
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
@@ -142,7 +149,7 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input
   try {
     const struct stat output = StatOf(fd, path);
     const struct stat source = StatOf(Fd(input.handle_), input.path());
-    if (SameFile(output, source)) throw IoError(kSharingViolation, path);
+    if (SameFile(output, source)) throw IoError::OutputIsInput(path);
     if (S_ISREG(output.st_mode)) {
       LockForWriting(fd, path);
       if (::ftruncate(fd, 0) != 0) ThrowLastError(path);

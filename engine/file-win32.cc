@@ -125,12 +125,28 @@ bool NameIsFile(const std::wstring& name, HANDLE handle) {
   return same;
 }
 
+// Whether name leads, also through a link, to the file that handle has open.
+bool NameLeadsTo(const std::wstring& name, HANDLE handle) {
+  const HANDLE named =
+      OpenName(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  BY_HANDLE_FILE_INFORMATION opened{};
+  const bool same = ::GetFileInformationByHandle(named, &info) &&
+                    ::GetFileInformationByHandle(handle, &opened) && SameFile(info, opened);
+  ::CloseHandle(named);
+  return same;
+}
+
 // Opens the output, without truncating it yet, with the right to delete it
 // through its handle. Where that right is refused (a folder that lets files
 // be written but not deleted, a device) or another program holds the file
 // sharing reading and writing but not deletion (a viewer, a flasher), it is
-// opened without it, and a failed write then leaves it empty.
-HANDLE OpenOutput(const std::wstring& name, const std::filesystem::path& path, bool& deletable) {
+// opened without it, and a failed write then leaves it empty. The input's
+// share mode refuses it as the output; that sharing violation says so.
+HANDLE OpenOutput(const std::wstring& name, const std::filesystem::path& path, HANDLE input,
+                  bool& deletable) {
   constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
   const auto open = [&name](DWORD access) {
     const DWORD refused = fileSeams.outputOpen ? fileSeams.outputOpen(access) : 0;
@@ -146,8 +162,12 @@ HANDLE OpenOutput(const std::wstring& name, const std::filesystem::path& path, b
     deletable = false;
     handle = open(kAccess);
   }
-  if (handle == INVALID_HANDLE_VALUE) ThrowLastError(path);
-  return handle;
+  if (handle != INVALID_HANDLE_VALUE) return handle;
+  const DWORD failure = ::GetLastError();
+  if (failure == ERROR_SHARING_VIOLATION && NameLeadsTo(name, input))
+    throw IoError::OutputIsInput(path);
+  ::SetLastError(failure);
+  ThrowLastError(path);
 }
 
 bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
@@ -190,7 +210,11 @@ DWORD ChunkSize(std::size_t size) {
 
 }  // namespace
 
-IoError LastSystemError(const std::filesystem::path& path) { return {CodeFromLastError(), path}; }
+IoError LastSystemError(const std::filesystem::path& path) {
+  const int code = CodeFromLastError();
+  if (code == ERROR_PATH_NOT_FOUND) return IoError::Explained(code, path, "no such folder");
+  return {code, path};
+}
 
 // Others may write to the input meanwhile, but not read it.
 InputFile::InputFile(const std::filesystem::path& path)
@@ -216,7 +240,7 @@ void InputFile::Close() noexcept { CloseFile(handle_, path_); }
 OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input) : path_(path) {
   const std::wstring name = SystemName(path);
   bool deletable = false;
-  handle_ = Stored(OpenOutput(name, path, deletable));
+  handle_ = Stored(OpenOutput(name, path, Native(input.handle_), deletable));
   try {
     RefuseSameFile(handle_, input.handle_, path_);
     if (IsDiskFile(Native(handle_))) {
@@ -300,7 +324,7 @@ void RefuseSameFile(std::intptr_t output, std::intptr_t input,
   BY_HANDLE_FILE_INFORMATION written{};
   BY_HANDLE_FILE_INFORMATION read{};
   if (!ReadIdentity(output, written) || !ReadIdentity(input, read)) ThrowLastError(outputPath);
-  if (SameFile(written, read)) throw IoError(kSharingViolation, outputPath);
+  if (SameFile(written, read)) throw IoError::OutputIsInput(outputPath);
 }
 
 }  // namespace quarvell

@@ -28,12 +28,21 @@ IoError::IoError(int code, std::filesystem::path path)
 IoError::IoError(int code, std::filesystem::path path, const std::string& text)
     : std::runtime_error(text), code_(code), path_(std::move(path)) {}
 
-IoError IoError::Unlisted(int code, std::filesystem::path path) {
-  return {code, std::move(path), UnlistedText(code)};
+IoError IoError::Explained(int code, std::filesystem::path path, const std::string& words) {
+  return {code, std::move(path), IoErrorText(code) + " (" + words + ")"};
 }
 
-IoError IoError::Unlisted(int code, std::filesystem::path path, const std::string& systemText) {
-  return {code, std::move(path), systemText};
+IoError IoError::Unlisted(int code, std::filesystem::path path, const std::string& systemWords) {
+  return {code, std::move(path), UnlistedText(code) + " (" + systemWords + ")"};
+}
+
+IoError IoError::InSystemWords(int code, std::filesystem::path path,
+                               const std::string& systemWords) {
+  return {code, std::move(path), systemWords};
+}
+
+IoError IoError::OutputIsInput(std::filesystem::path path) {
+  return Explained(kSharingViolation, std::move(path), "the output is the input file");
 }
 
 }  // namespace quarvell

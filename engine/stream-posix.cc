@@ -34,7 +34,7 @@ OutputFile::OutputFile(StandardStream, const InputFile& input)
     : path_(kStandardOutputName), handle_(Duplicate(STDOUT_FILENO, kStandardOutputName)) {
   try {
     if (SameFile(static_cast<int>(handle_), static_cast<int>(input.handle_), path_))
-      throw IoError(kSharingViolation, path_);
+      throw IoError::OutputIsInput(path_);
   } catch (...) {
     ::close(static_cast<int>(handle_));
     handle_ = -1;

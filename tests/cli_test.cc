@@ -145,7 +145,7 @@ TEST_F(CliTest, FileErrorNamesThePath) {
   EXPECT_EQ(Cli({"convert", missing}).code, 1);
   const Result self = Cli({"convert", in, in});
   EXPECT_EQ(self.code, 1);
-  EXPECT_EQ(self.err, "quarvell-cli: " + in + ": I/O error 32.\n");
+  EXPECT_EQ(self.err, "quarvell-cli: " + in + ": I/O error 32 (the output is the input file).\n");
   WriteFile(dir / "short.bin", "12");
   const Result decode = Cli({"decode", (dir / "short.bin").string(), (dir / "x.bin").string()});
   EXPECT_EQ(decode.code, 1);

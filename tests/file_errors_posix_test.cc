@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "file_errors.h"
@@ -47,9 +50,9 @@ TEST(PosixFileErrors, InputNamedAsOutputThroughASymbolicLinkIsRefusedUntouched) 
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
   fs::create_symlink(dir / "in.hex", dir / "soft.bin");
-  ExpectConversionFailure(dir / "in.hex", dir / "soft.bin", "I/O error 32", dir / "soft.bin");
+  ExpectConversionFailure(dir / "in.hex", dir / "soft.bin", "I/O error 32 (the output is the input file)", dir / "soft.bin");
   EXPECT_EQ(ReadFile(dir / "in.hex"), kSmallHex);
-  ExpectConversionFailure(dir / "soft.bin", dir / "in.hex", "I/O error 32", dir / "in.hex");
+  ExpectConversionFailure(dir / "soft.bin", dir / "in.hex", "I/O error 32 (the output is the input file)", dir / "in.hex");
   EXPECT_EQ(ReadFile(dir / "in.hex"), kSmallHex);
 }
 
@@ -66,10 +69,21 @@ TEST(PosixFileErrors, FailedReadLeavesTheEarlierOutputAndSaysItsNumber) {
   // created before the input is read.
   const TempDir dir;
   WriteFile(dir / "out.bin", "an older image");
-  ExpectConversionFailure("/proc/self/mem", dir / "out.bin", "I/O error 5", "/proc/self/mem");
-  ExpectConversionFailure("/proc/self/mem", dir / "new.bin", "I/O error 5", "/proc/self/mem");
+  ExpectConversionFailure("/proc/self/mem", dir / "out.bin", "I/O error 5 (Input/output error)", "/proc/self/mem");
+  ExpectConversionFailure("/proc/self/mem", dir / "new.bin", "I/O error 5 (Input/output error)", "/proc/self/mem");
   EXPECT_EQ(ReadFile(dir / "out.bin"), "an older image");
   EXPECT_FALSE(fs::exists(dir / "new.bin"));
+}
+
+TEST(PosixFileErrors, CodesWithoutATextOfTheirOwnAreFollowedByTheSystemsWords) {
+  const TempDir dir;
+  WriteFile(dir / "in.hex", kSmallHex);
+  fs::create_symlink(dir / "loop-a", dir / "loop-b");
+  fs::create_symlink(dir / "loop-b", dir / "loop-a");
+  const std::string loop = "I/O error " + std::to_string(ELOOP) + " (" + std::strerror(ELOOP) + ")";
+  ExpectConversionFailure(dir / "loop-a", dir / "out.bin", loop, dir / "loop-a");
+  ExpectConversionFailure(dir / "in.hex", dir / "loop-a", loop, dir / "loop-a");
+  EXPECT_FALSE(fs::exists(dir / "out.bin"));
 }
 
 // Lowers one of the process's limits while it lives.

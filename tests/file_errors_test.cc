@@ -46,7 +46,14 @@ TEST(FileErrors, Texts) {
                                                {32, "I/O error 32"},
                                                {0, "I/O error 0"}};
   for (const auto& [code, text] : table) EXPECT_EQ(IoErrorText(code), text);
-  EXPECT_EQ(IoError::Unlisted(5, "x").what(), std::string("I/O error 5"));
+  // The table's text stays first; a system code outside the table keeps its
+  // number, even one that is also a table code.
+  EXPECT_EQ(IoError::Explained(3, "x", "no such folder").what(),
+            std::string("Invalid filename (no such folder)"));
+  EXPECT_EQ(IoError::Unlisted(5, "x", "Input/output error").what(),
+            std::string("I/O error 5 (Input/output error)"));
+  EXPECT_EQ(IoError::InSystemWords(32, "x", "Broken pipe").what(), std::string("Broken pipe"));
+  EXPECT_EQ(IoError::OutputIsInput("x").code(), 32);
 }
 
 TEST(FileErrors, InputThatCannotBeOpenedLeavesTheOutputUntouched) {
@@ -55,7 +62,7 @@ TEST(FileErrors, InputThatCannotBeOpenedLeavesTheOutputUntouched) {
   WriteFile(dir / "out.bin", "keep");
   ExpectConversionFailure(dir / "missing.hex", dir / "out.bin", "File not found",
                           dir / "missing.hex");
-  ExpectConversionFailure(dir / "nowhere" / "in.hex", dir / "out.bin", "Invalid filename",
+  ExpectConversionFailure(dir / "nowhere" / "in.hex", dir / "out.bin", "Invalid filename (no such folder)",
                           dir / "nowhere" / "in.hex");
   ExpectConversionFailure(dir / "folder", dir / "out.bin", "File access denied", dir / "folder");
   EXPECT_EQ(ReadFile(dir / "out.bin"), "keep");
@@ -66,7 +73,7 @@ TEST(FileErrors, OutputThatCannotBeCreated) {
   WriteFile(dir / "in.hex", kSmallHex);
   fs::create_directory(dir / "folder");
   ExpectConversionFailure(dir / "in.hex", dir / "folder", "File access denied", dir / "folder");
-  ExpectConversionFailure(dir / "in.hex", dir / "nowhere" / "out.bin", "Invalid filename",
+  ExpectConversionFailure(dir / "in.hex", dir / "nowhere" / "out.bin", "Invalid filename (no such folder)",
                           dir / "nowhere" / "out.bin");
   EXPECT_TRUE(fs::is_directory(dir / "folder"));
 }
@@ -76,7 +83,7 @@ TEST(FileErrors, InputNamedAsOutputByNameOrHardLinkIsRefusedUntouched) {
   WriteFile(dir / "in.hex", kSmallHex);
   fs::create_hard_link(dir / "in.hex", dir / "hard.bin");
   for (const char* output : {"in.hex", "hard.bin"}) {
-    ExpectConversionFailure(dir / "in.hex", dir / output, "I/O error 32", dir / output);
+    ExpectConversionFailure(dir / "in.hex", dir / output, "I/O error 32 (the output is the input file)", dir / output);
     EXPECT_EQ(ReadFile(dir / "in.hex"), kSmallHex) << output;
   }
 }
@@ -141,7 +148,7 @@ TEST(FileErrors, ClosingIsPartOfTheWriteButNotOfTheRead) {
 TEST(FileErrors, RetryAfterAFailureWorks) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
-  ExpectConversionFailure(dir / "in.hex", dir / "in.hex", "I/O error 32", dir / "in.hex");
+  ExpectConversionFailure(dir / "in.hex", dir / "in.hex", "I/O error 32 (the output is the input file)", dir / "in.hex");
   ConvertHexFile(dir / "in.hex", dir / "out.bin", false);
   EXPECT_EQ(testing::HeaderOf(dir / "out.bin"), 6u);
 }

@@ -487,7 +487,7 @@ TEST_F(WindowTest, SecondConversionOffersThePreviousOutputWhateverTheInput) {
 TEST_F(WindowTest, FileErrorsAreShownAndTheWindowStaysUsable) {
   const std::vector<std::pair<QString, QString>> cases = {
       {"missing.hex", "File not found."},
-      {"no-such-folder/fw.hex", "Invalid filename."},
+      {"no-such-folder/fw.hex", "Invalid filename (no such folder)."},
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name.toStdString());
@@ -515,7 +515,7 @@ TEST_F(WindowTest, NameInAMissingFolderIsOfferedWholeNextTime) {
     SCOPED_TRACE(input.toStdString());
     MessageBoxSeen error;
     ClickConvert(form_, {Choose(PathOf(input)), Choose(PathOf(output)), PressOk(&error)});
-    ASSERT_EQ(error.text, "Invalid filename.");
+    ASSERT_EQ(error.text, "Invalid filename (no such folder).");
 
     // Confirmed as offered, the names are the ones kept.
     FileDialogSeen open;
@@ -525,7 +525,7 @@ TEST_F(WindowTest, NameInAMissingFolderIsOfferedWholeNextTime) {
     EXPECT_EQ(save.offeredFile, PathOf(output));
     EXPECT_EQ(form_.OpenDialog1.FileName(), PathOf(input));
     EXPECT_EQ(form_.SaveDialog1.FileName(), PathOf(output));
-    EXPECT_EQ(error.text, "Invalid filename.");
+    EXPECT_EQ(error.text, "Invalid filename (no such folder).");
     form_.SaveDialog1.SetFileName({});
   }
 }
@@ -548,7 +548,7 @@ TEST_F(WindowTest, InputChosenAsTheOutputFailsAndStaysUnchanged) {
   const QString input = WriteHexFile("fw.hex");
   MessageBoxSeen error;
   ClickConvert(form_, {Choose(input), Choose(input), PressOk(&error)});
-  EXPECT_EQ(error.text, "I/O error 32.");
+  EXPECT_EQ(error.text, "I/O error 32 (the output is the input file).");
   EXPECT_EQ(Contents(input), kHexFile);
 }
 

@@ -592,7 +592,7 @@ TEST_F(WindowTest, SecondConversionOffersThePreviousOutputWhateverTheInput) {
 TEST_F(WindowTest, FileErrorsAreShownAndTheWindowStaysUsable) {
   const std::vector<std::pair<std::wstring, std::wstring>> cases = {
       {L"missing.hex", L"File not found."},
-      {L"no-such-folder\\fw.hex", L"Invalid filename."},
+      {L"no-such-folder\\fw.hex", L"Invalid filename (no such folder)."},
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(testing::PrintToString(name));
@@ -615,7 +615,7 @@ TEST_F(WindowTest, InputChosenAsTheOutputFailsAndStaysUnchanged) {
   const std::wstring input = WriteHexFile(L"fw.hex");
   MessageBoxSeen error;
   ClickConvert(form_, {Choose(input), Choose(input), PressOk(&error)});
-  EXPECT_EQ(error.text, L"I/O error 32.");
+  EXPECT_EQ(error.text, L"I/O error 32 (the output is the input file).");
   EXPECT_EQ(quarvell::testing::ReadFile(input), kHexFile);
 }
 

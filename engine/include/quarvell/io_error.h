@@ -26,11 +26,18 @@ std::string IoErrorText(int code);
 class IoError : public std::runtime_error {
  public:
   IoError(int code, std::filesystem::path path);
-  // For a system code outside the table whose number happens to equal a
-  // table code: the text is "I/O error N" all the same.
-  static IoError Unlisted(int code, std::filesystem::path path);
-  // For a system code outside the table, in the system's own words.
-  static IoError Unlisted(int code, std::filesystem::path path, const std::string& systemText);
+  // The code's text followed by words that say more: "Invalid filename (no
+  // such folder)".
+  static IoError Explained(int code, std::filesystem::path path, const std::string& words);
+  // For a system code outside the table, whose number may happen to equal a
+  // table code: "I/O error 40 (Too many levels of symbolic links)".
+  static IoError Unlisted(int code, std::filesystem::path path, const std::string& systemWords);
+  // For a system code outside the table, in the system's words alone.
+  static IoError InSystemWords(int code, std::filesystem::path path,
+                               const std::string& systemWords);
+  // An output that is the very file the conversion reads, under the code of
+  // a sharing violation.
+  static IoError OutputIsInput(std::filesystem::path path);
 
   int code() const noexcept { return code_; }
   const std::filesystem::path& path() const noexcept { return path_; }
