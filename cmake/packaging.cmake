@@ -6,11 +6,32 @@ include(GNUInstallDirs)
 
 set(QUARVELL_PACKAGE_CONTACT "the Quarvell developers <quarvell@example.org>"
     CACHE STRING "Maintainer of the packages, as Name <address>")
-set(QUARVELL_HOMEPAGE "https://quarvell.example.org/"
-    CACHE STRING "The project's page; the metainfo's screenshots are under docs/ there")
-# Where the pictures of docs/ are published.
-string(REGEX REPLACE "/$" "" QUARVELL_SCREENSHOTS ${QUARVELL_HOMEPAGE})
-string(APPEND QUARVELL_SCREENSHOTS /docs)
+set(QUARVELL_HOMEPAGE ""
+    CACHE STRING "The project's page, with the pictures of docs/ under docs/ there; empty for none")
+# The packages and the metainfo point at a page, and the metainfo at
+# screenshots, only where one is published: a link that leads nowhere fails
+# the checks of software centres.
+set(QUARVELL_METAINFO_LINKS "")
+if(QUARVELL_HOMEPAGE)
+  string(REPLACE "&" "&amp;" quarvell_homepage_xml "${QUARVELL_HOMEPAGE}")
+  string(REGEX REPLACE "/$" "" quarvell_docs "${quarvell_homepage_xml}")
+  string(CONCAT QUARVELL_METAINFO_LINKS
+         "  <url type=\"homepage\">${quarvell_homepage_xml}</url>\n"
+         "  <screenshots>\n"
+         "    <screenshot type=\"default\">\n"
+         "      <caption>The window on Linux</caption>\n"
+         "      <image type=\"source\">${quarvell_docs}/docs/window-qt.png</image>\n"
+         "    </screenshot>\n"
+         "    <screenshot>\n"
+         "      <caption>The window on Windows</caption>\n"
+         "      <image type=\"source\">${quarvell_docs}/docs/window-windows.png</image>\n"
+         "    </screenshot>\n"
+         "    <screenshot>\n"
+         "      <caption>The page that converts in a web browser</caption>\n"
+         "      <image type=\"source\">${quarvell_docs}/docs/page.png</image>\n"
+         "    </screenshot>\n"
+         "  </screenshots>\n")
+endif()
 set(QUARVELL_APP_ID org.quarvell.Quarvell)
 
 # The release's date, in the manual pages and the metainfo, is that of the
@@ -124,7 +145,9 @@ endif()
 set(CPACK_PACKAGE_NAME quarvell)
 set(CPACK_PACKAGE_VENDOR "the Quarvell developers")
 set(CPACK_PACKAGE_CONTACT ${QUARVELL_PACKAGE_CONTACT})
-set(CPACK_PACKAGE_HOMEPAGE_URL ${QUARVELL_HOMEPAGE})
+if(QUARVELL_HOMEPAGE)
+  set(CPACK_PACKAGE_HOMEPAGE_URL ${QUARVELL_HOMEPAGE})
+endif()
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 # The .tar.gz and the ZIP hold every component; each .deb holds one.

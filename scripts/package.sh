@@ -3,7 +3,8 @@
 # on the example, then makes the two .deb packages (quarvell-cli, and the
 # window's quarvell) and the .tar.gz and checks their files, the packages'
 # metadata, the type that the desktop gives hex files, and lintian's verdict
-# (errors and missing hardening fail, other tags show).
+# (errors and missing hardening fail, other tags show). A build without the
+# window (-DQUARVELL_UI=OFF) makes and checks quarvell-cli's package alone.
 # A folder that holds no build yet gets a release build with the window.
 #
 # Usage: scripts/package.sh BUILD_DIR    (the packages go to BUILD_DIR/packages)
@@ -16,15 +17,14 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
     -DQUARVELL_TESTS=OFF -DQUARVELL_BENCH=OFF >/dev/null
 fi
 cmake --build "$build" -j "$jobs"
-if [[ ! -x $build/ui/qt/Quarvell ]]; then
-  echo "$0: the packages hold the window, which needs Qt 6 Widgets (qt6-base-dev)" >&2
-  exit 1
-fi
-if [[ ! -f $build/web-page/web/quarvell.html ]]; then
-  echo "$0: the packages hold the page, which needs emscripten (scripts/setup.sh web)" >&2
+window=false
+[[ -x $build/ui/qt/Quarvell ]] && window=true
+if $window && [[ ! -f $build/web-page/web/quarvell.html ]]; then
+  echo "$0: the window's package holds the page, which needs emscripten (scripts/setup.sh web)" >&2
   exit 1
 fi
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+homepage=$(sed -n 's/^QUARVELL_HOMEPAGE:STRING=//p' "$build/CMakeCache.txt")
 
 # Every file of each package, relative to the prefix; an installation and the
 # .tar.gz hold both.
@@ -53,7 +53,8 @@ share/mime/packages/quarvell.xml
 share/quarvell/quarvell.html
 EOF_FILES
 )
-all_files=$(sort <<<"$cli_files"$'\n'"$window_files")
+all_files=$cli_files
+$window && all_files=$(sort <<<"$cli_files"$'\n'"$window_files")
 
 fail() {
   echo "$0: $*" >&2
@@ -95,6 +96,22 @@ check_file_type() {
   [[ $type == org.quarvell.Quarvell.desktop ]] || fail "hex files open with ${type:-nothing}"
 }
 
+# The metainfo points at the configured page and its screenshots, or, with
+# none, at nothing; appstreamcli checks with the network what it points at.
+check_metainfo() {
+  local metainfo=$1 page=$2
+  if [[ -n $page ]]; then
+    grep -qF "<url type=\"homepage\">$page</url>" "$metainfo" || fail "$metainfo: no <url> of $page"
+    [[ $(grep -c "<image type=\"source\">${page%/}/docs/" "$metainfo") -eq 3 ]] ||
+      fail "$metainfo: not the three screenshots under $page"
+    # Whether the page is up is its publisher's to check.
+    appstreamcli validate --no-net "$metainfo"
+  else
+    ! grep -qE '<url|<screenshot|https?:' "$metainfo" || fail "$metainfo points at a page"
+    appstreamcli validate "$metainfo"
+  fi
+}
+
 stage "cmake --install into a temporary prefix"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 same_files "the installation" "$all_files" \
@@ -105,10 +122,19 @@ installed_cli=$work/prefix/bin/quarvell-cli
 "$installed_cli" convert --strict "$root/examples/blink.hex" "$work/installed.bin"
 "$build/cli/quarvell-cli" convert "$root/examples/blink.hex" "$work/built.bin"
 cmp "$work/installed.bin" "$work/built.bin" || fail "the installed quarvell-cli wrote another image"
-desktop-file-validate "$work/prefix/share/applications/org.quarvell.Quarvell.desktop"
-appstreamcli validate --no-net "$work/prefix/share/metainfo/org.quarvell.Quarvell.metainfo.xml"
+if $window; then
+  desktop-file-validate "$work/prefix/share/applications/org.quarvell.Quarvell.desktop"
+  check_metainfo "$work/prefix/share/metainfo/org.quarvell.Quarvell.metainfo.xml" "$homepage"
+  if [[ -z $homepage ]]; then
+    # What a configured page gives, from a build folder configured only.
+    cmake -S "$root" -B "$work/with-page" -G Ninja -DQUARVELL_TESTS=OFF -DQUARVELL_BENCH=OFF \
+      -DQUARVELL_HOMEPAGE=https://page.invalid/quarvell/ >/dev/null
+    check_metainfo "$work/with-page/dist/org.quarvell.Quarvell.metainfo.xml" \
+      https://page.invalid/quarvell/
+  fi
+fi
 
-stage "cpack: two .deb and one .tar.gz"
+stage "cpack: the .deb packages and one .tar.gz"
 rm -rf "$build/packages"
 cpack_output=$(cpack --config "$build/CPackConfig.cmake" -B "$build/packages" -G "DEB;TGZ" 2>&1) ||
   fail "cpack failed:"$'\n'"$cpack_output"
@@ -116,12 +142,15 @@ architecture=$(dpkg --print-architecture)
 cli_deb=$build/packages/quarvell-cli_${version}_$architecture.deb
 window_deb=$build/packages/quarvell_${version}_$architecture.deb
 tgz=$build/packages/quarvell-$version-Linux.tar.gz
-for package in "$cli_deb" "$window_deb" "$tgz"; do
+packages=("$cli_deb" "$tgz")
+$window && packages+=("$window_deb")
+for package in "${packages[@]}"; do
   [[ -f $package ]] || fail "cpack did not write $package"
 done
+$window || [[ ! -e $window_deb ]] || fail "a build without the window made $window_deb"
 deb_files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }'; }
 same_files "$cli_deb" "$cli_files" "$(deb_files "$cli_deb")" "./usr/"
-same_files "$window_deb" "$window_files" "$(deb_files "$window_deb")" "./usr/"
+$window && same_files "$window_deb" "$window_files" "$(deb_files "$window_deb")" "./usr/"
 same_files "$tgz" "$all_files" "$(tar -tzf "$tgz" | grep -v '/$')" "quarvell-$version-Linux/"
 
 # The packages Depends names, one a line, without versions.
@@ -133,10 +162,11 @@ check_control() {
   [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "$deb: Version is not $version"
   [[ $(dpkg-deb -f "$deb" Architecture) == "$architecture" ]] || fail "$deb: wrong Architecture"
   [[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || fail "$deb: no Maintainer"
-  [[ -n $(dpkg-deb -f "$deb" Homepage) ]] || fail "$deb: no Homepage"
+  [[ $(dpkg-deb -f "$deb" Homepage) == "$homepage" ]] ||
+    fail "$deb: Homepage is '$(dpkg-deb -f "$deb" Homepage)', not the configured '$homepage'"
 }
 check_control "$cli_deb" quarvell-cli
-check_control "$window_deb" quarvell
+$window && check_control "$window_deb" quarvell
 # The libraries the programs link, as dpkg-shlibdeps finds them, and for the
 # window the converter of its own version; the converter needs no Qt.
 for library in libc6 libstdc++6; do
@@ -146,20 +176,25 @@ done
 if depended "$cli_deb" | grep -qi qt; then
   fail "$cli_deb: Depends names Qt: $(dpkg-deb -f "$cli_deb" Depends)"
 fi
-for library in libc6 libstdc++6 libqt6core6 libqt6widgets6; do
-  depended "$window_deb" | grep -qxF "$library" ||
-    fail "$window_deb: Depends lacks $library: $(dpkg-deb -f "$window_deb" Depends)"
-done
-dpkg-deb -f "$window_deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -qxF "quarvell-cli (= $version)" ||
-  fail "$window_deb: Depends lacks quarvell-cli (= $version): $(dpkg-deb -f "$window_deb" Depends)"
+check_window_package() {
+  for library in libc6 libstdc++6 libqt6core6 libqt6widgets6; do
+    depended "$window_deb" | grep -qxF "$library" ||
+      fail "$window_deb: Depends lacks $library: $(dpkg-deb -f "$window_deb" Depends)"
+  done
+  dpkg-deb -f "$window_deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -qxF "quarvell-cli (= $version)" ||
+    fail "$window_deb: Depends lacks quarvell-cli (= $version): $(dpkg-deb -f "$window_deb" Depends)"
 
-stage "the type of hex files, from $(basename "$window_deb")"
-dpkg-deb -x "$window_deb" "$work/root"
-check_file_type "$work/root/usr/share"
+  stage "the type of hex files, from $(basename "$window_deb")"
+  dpkg-deb -x "$window_deb" "$work/root"
+  check_file_type "$work/root/usr/share"
+}
+$window && check_window_package
 
 # Every tag shows, down to the pedantic and informational ones; errors fail,
 # and so does any tag of hardening left out, as Debian builds with all of it.
-for deb in "$cli_deb" "$window_deb"; do
+debs=("$cli_deb")
+$window && debs+=("$window_deb")
+for deb in "${debs[@]}"; do
   stage "lintian --pedantic $(basename "$deb")"
   tags=$(lintian --pedantic --display-info --fail-on error "$deb" 2>&1) ||
     fail "lintian failed on $deb:"$'\n'"$tags"
@@ -169,4 +204,4 @@ for deb in "$cli_deb" "$window_deb"; do
     fail "$deb: a program lacks some of the hardening"
   fi
 done
-echo "Packages: $cli_deb $window_deb $tgz"
+echo "Packages: ${packages[*]}"

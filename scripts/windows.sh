@@ -273,7 +273,8 @@ generate_inputs() {
 }
 
 # Writes the image of every input in folder $2 (plain and encoded) into
-# folder $3 with converter $1.
+# folder $3 with converter $1. What the converter says of the inputs (the
+# generated ones warn) goes to $3.messages, not into the log.
 convert_all() {
   local converter=$1 inputs=$2 outputs=$3
   mkdir -p "$outputs"
@@ -281,8 +282,12 @@ convert_all() {
   export wine cross linux
   find "$inputs" -name '*.hex' -printf '%f\n' | sort |
     xargs -P "$jobs" -I{} bash -c '"$0" convert "$1/$3" "$2/$3.bin" &&
-      "$0" convert --encode "$1/$3" "$2/$3.encoded.bin"' "$converter" "$inputs" "$outputs" {}
+      "$0" convert --encode "$1/$3" "$2/$3.encoded.bin"' "$converter" "$inputs" "$outputs" {} \
+      2>"$outputs.messages" || { cat "$outputs.messages" >&2; return 1; }
 }
+
+# A file's lines in order, without carriage returns.
+sorted_lines() { tr -d '\r' <"$1" | sort; }
 
 compare_with_linux() {
   stage "Windows and Linux quarvell-cli on $compare_inputs generated inputs and the examples"
@@ -298,7 +303,13 @@ compare_with_linux() {
   [[ $images -eq $((2 * $(find "$folder/in" -name '*.hex' | wc -l))) ]] ||
     { echo "Linux made only $images images" >&2; exit 1; }
   diff -r "$folder/linux" "$folder/windows"
-  echo "$images images, byte for byte the same"
+  if ! diff <(sorted_lines "$folder/linux.messages") <(sorted_lines "$folder/windows.messages") >&2
+  then
+    echo "Windows and Linux quarvell-cli warn differently (< Linux, > Windows)" >&2
+    exit 1
+  fi
+  echo "$images images, byte for byte the same; the same $(wc -l <"$folder/linux.messages")" \
+    "warnings on the inputs, in $folder/linux.messages"
 }
 
 # The ZIP for Windows users: the two programs, the page, the licence and the

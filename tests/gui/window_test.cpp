@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,12 +30,15 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "application.h"
+#include "command_line.h"
 #include "main.h"
 #include "modal_answers.h"
 #include "qt_printers.h"
@@ -766,6 +770,97 @@ TEST_F(WindowTest, StartingOnAnythingButOneFileDoesNothing) {
     Answering({}, [&] { StartWith(form_, arguments); });
   }
   EXPECT_TRUE(form_.OpenDialog1.FileName().isEmpty());
+}
+
+TEST_F(WindowTest, StartUpFileThatCannotBeConvertedIsReportedByNameBeforeAnyDialog) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {PathOf("missing.hex"), PathOf("missing.hex") + ": File not found."},
+      {PathOf("gone/fw.hex"), PathOf("gone/fw.hex") + ": Invalid filename (no such folder)."},
+      {"/dev/zero", "/dev/zero: not a regular file."},
+  };
+  for (const auto& [file, text] : cases) {
+    SCOPED_TRACE(file.toStdString());
+    MessageBoxSeen error;
+    Answering({PressOk(&error)}, [&] { StartWith(form_, QStringList{file}); });
+    ExpectBox(error, Application::Title(), text, QMessageBox::Critical);
+    EXPECT_TRUE(form_.SaveDialog1.FileName().isEmpty());
+  }
+}
+
+TEST_F(WindowTest, InputThatIsNotARegularFileIsNeverRead) {
+  // /dev/zero never ends: read, it would hold the window for good.
+  MessageBoxSeen error;
+  ClickConvert(form_, {Choose("/dev/zero"), PressOk(&error)});
+  ExpectBox(error, Application::Title(), "/dev/zero: not a regular file.", QMessageBox::Critical);
+  EXPECT_TRUE(form_.SaveDialog1.FileName().isEmpty());
+  EXPECT_FALSE(form_.lblComplete->isVisible());
+}
+
+// Arguments as main() gets them, the program's name first.
+WindowCommandLine Parsed(std::vector<std::string> arguments) {
+  static std::vector<std::string> kept;
+  kept = std::move(arguments);
+  kept.insert(kept.begin(), "Quarvell");
+  static std::vector<char*> argv;
+  argv.clear();
+  for (std::string& argument : kept) argv.push_back(argument.data());
+  return ParseWindowCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+std::vector<std::string> QtArguments(const WindowCommandLine& line) {
+  std::vector<std::string> arguments;
+  for (const char* argument : line.qtArguments)
+    arguments.emplace_back(argument == nullptr ? "(null)" : argument);
+  return arguments;
+}
+
+TEST(WindowCommandLine, EveryArgumentIsAFileButQtsOptionsBeforeDoubleDash) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> qt;
+    std::vector<std::filesystem::path> files;
+  };
+  const Case cases[] = {
+      {{}, {"Quarvell", "(null)"}, {}},
+      {{"fw.hex"}, {"Quarvell", "(null)"}, {"fw.hex"}},
+      {{"-reverse"}, {"Quarvell", "(null)"}, {"-reverse"}},
+      {{"-platform", "offscreen"}, {"Quarvell", "(null)"}, {"-platform", "offscreen"}},
+      {{"-platform", "offscreen", "--", "fw.hex"},
+       {"Quarvell", "-platform", "offscreen", "(null)"},
+       {"fw.hex"}},
+      {{"--", "--version"}, {"Quarvell", "(null)"}, {"--version"}},
+      {{"--version", "fw.hex"}, {"Quarvell", "(null)"}, {"--version", "fw.hex"}},
+  };
+  for (const Case& c : cases) {
+    const WindowCommandLine line = Parsed(c.arguments);
+    EXPECT_FALSE(line.answer);
+    EXPECT_EQ(QtArguments(line), c.qt);
+    EXPECT_EQ(line.files, c.files);
+  }
+}
+
+TEST(WindowCommandLine, VersionAndHelpAreAnsweredWithoutAWindow) {
+  // As the program is run: no display, no platform to fall back on.
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                              std::string(QUARVELL_WINDOW_PATH) + "' ";
+  const std::pair<const char*, const char*> cases[] = {
+      {"--version", "Quarvell " QUARVELL_VERSION "\nCopyright (c) 2026 the Quarvell developers\n"},
+      {"--help", "Usage: Quarvell [FILE]\n"},
+      {"-h", "Usage: Quarvell [FILE]\n"},
+  };
+  for (const auto& [argument, start] : cases) {
+    SCOPED_TRACE(argument);
+    FILE* program = ::popen((command + argument + " 2>&1").c_str(), "r");
+    ASSERT_NE(program, nullptr);
+    std::string output;
+    char chunk[4096];
+    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, program))
+      output.append(chunk, got);
+    EXPECT_EQ(::pclose(program), 0) << output;
+    EXPECT_EQ(output.substr(0, std::string_view(start).size()), start);
+  }
+  EXPECT_EQ(Parsed({"--help"}).answer, Parsed({"-h"}).answer);
+  EXPECT_TRUE(Parsed({"--help"}).files.empty());
 }
 
 // An object whose event handler fails with the exception that fail throws.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -24,6 +25,8 @@
 
 #include "application.h"
 #include "quarvell/convert.h"
+#include "quarvell/file.h"
+#include "quarvell/io_error.h"
 #include "ui_main.h"
 #include "window_rules.h"
 
@@ -84,6 +87,34 @@ std::filesystem::path DroppedFile(const QMimeData* data) {
 // The name as the dialogs and messages show it.
 QString DisplayName(const std::filesystem::path& file) {
   return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(file.string())));
+}
+
+[[noreturn]] void RefuseFile(const std::filesystem::path& file, const std::string& text) {
+  throw std::runtime_error(DisplayName(file).toStdString() + ": " + text);
+}
+
+// The window reads only files and folders (which the engine refuses): a
+// device such as /dev/zero never ends, nor may a pipe, and the window would
+// not answer again.
+void RefuseAllButFiles(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+      !std::filesystem::is_directory(status))
+    RefuseFile(file, "not a regular file");
+}
+
+// A file that the window is started on and that does not exist is reported,
+// named, in the engine's words (a missing file or folder), before a dialog
+// asks for the output.
+void RefuseMissingFile(const std::filesystem::path& file) {
+  std::error_code error;
+  if (std::filesystem::status(file, error).type() != std::filesystem::file_type::not_found) return;
+  try {
+    const quarvell::InputFile input(file);
+  } catch (const quarvell::IoError& failure) {
+    RefuseFile(file, failure.what());
+  }
 }
 
 }  // namespace
@@ -155,6 +186,7 @@ void TForm1::GoButtonClick() {
 }
 
 void TForm1::ConvertConfirmedInput() {
+  RefuseAllButFiles(inputFile_);
   if (SaveDialog1.FileName().isEmpty())
     SaveDialog1.SetFileName(QString::fromStdU16String(
         quarvell::window::ProposedOutputName(OpenDialog1.FileName().toStdU16String())));
@@ -200,7 +232,12 @@ void TForm1::ConvertFileOfArguments(const std::vector<std::filesystem::path>& ar
   std::filesystem::path file = std::filesystem::absolute(arguments.front(), error);
   if (error) file = arguments.front();
   file = FileToConvert(names, std::move(file));
-  if (!file.empty()) ConvertWhenIdle(std::move(file));
+  if (file.empty()) return;
+  QMetaObject::invokeMethod(this, ReportingExceptions([this, file = std::move(file)] {
+                              RefuseMissingFile(file);
+                              ConvertDroppedFile(file);
+                            }),
+                            Qt::QueuedConnection);
 }
 
 void TForm1::ConvertWhenIdle(std::filesystem::path file) {
