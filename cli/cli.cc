@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "json_report.h"
 #include "names.h"
 #include "quarvell/convert.h"
 #include "quarvell/file.h"
@@ -21,8 +22,8 @@ namespace {
 constexpr const char* kProgram = "quarvell-cli";
 
 constexpr const char* kUsage =
-    "Usage: quarvell-cli convert [--encode] [--verbose] [--strict] INPUT [OUTPUT]\n"
-    "       quarvell-cli decode INPUT OUTPUT\n"
+    "Usage: quarvell-cli convert [--encode] [--verbose | --json] [--strict] INPUT [OUTPUT]\n"
+    "       quarvell-cli decode [--json] INPUT OUTPUT\n"
     "       quarvell-cli --help | --version\n"
     "\n"
     "Turns the Intel HEX-32 file of a dsPIC/PIC24 build (four bytes per 24-bit\n"
@@ -33,6 +34,9 @@ constexpr const char* kUsage =
     "            extension .bin; to be named when INPUT is not a regular file)\n"
     "  --encode  encodes the image bytes\n"
     "  --verbose prints a summary of the input and the image\n"
+    "  --json    prints one JSON object in its place: the names, the summary,\n"
+    "            the image's length and CRC-32 sums, the warnings and the\n"
+    "            --strict problems, or the error (keys: see the manual page)\n"
     "  --strict  refuses, without opening OUTPUT, an input with anything a\n"
     "            warning below is given for, or a line that is not a record, a\n"
     "            NUL in a line, a record longer than its count, a data record\n"
@@ -44,7 +48,7 @@ constexpr const char* kUsage =
     "\n"
     "- as INPUT reads standard input, and OUTPUT must be given; - as OUTPUT\n"
     "(or /dev/stdout, /dev/fd/1) writes the image to standard output, and\n"
-    "--verbose prints to standard error. ./- is a file named -.\n"
+    "--verbose and --json print to standard error. ./- is a file named -.\n"
     "\n"
     "--help, -h  prints this help, also after a command\n"
     "\n"
@@ -97,6 +101,7 @@ struct Command {
   bool encode = false;
   bool verbose = false;
   bool strict = false;
+  bool json = false;
   std::vector<std::filesystem::path> files;
 };
 
@@ -124,6 +129,8 @@ Command ParseCommand(const std::vector<std::filesystem::path>& args) {
       command.verbose = true;
     } else if (command.name == "convert" && text == "--strict") {
       command.strict = true;
+    } else if (text == "--json") {
+      command.json = true;
     } else {
       throw UsageError{"unknown option '" + text + "' for " + command.name};
     }
@@ -133,6 +140,8 @@ Command ParseCommand(const std::vector<std::filesystem::path>& args) {
     throw UsageError{command.name + " needs " +
                      (least == 1 ? "an INPUT file" : "INPUT and OUTPUT")};
   if (command.files.size() > 2) throw UsageError{"too many files: " + ShownName(command.files[2])};
+  if (command.json && command.verbose)
+    throw UsageError{"convert: --json and --verbose exclude each other"};
   for (std::size_t index = 0; index < command.files.size(); ++index)
     if (command.files[index].empty()) RefuseEmptyName(command, index);
   return command;
@@ -342,10 +351,19 @@ int RefuseProblems(const std::string& input, const ConversionReport& report, std
   return kExitRefused;
 }
 
+std::filesystem::path OutputOf(const Command& command) {
+  return command.files.size() > 1 ? command.files[1] : DefaultOutput(command.files[0]);
+}
+
+// Where what the user asked for is printed: standard output, unless that
+// holds the image, and only the image.
+std::ostream& ReportStream(const Command& command, std::ostream& out, std::ostream& err) {
+  return IsStandardOutput(OutputOf(command)) ? err : out;
+}
+
 int Convert(const Command& command, std::ostream& out, std::ostream& err) {
   const std::filesystem::path& input = command.files[0];
-  const std::filesystem::path output =
-      command.files.size() > 1 ? command.files[1] : DefaultOutput(input);
+  const std::filesystem::path output = OutputOf(command);
   const std::string shownInput = Shown(input, kStandardInputName);
   ConversionReport report;
   if (command.strict) {
@@ -358,8 +376,7 @@ int Convert(const Command& command, std::ostream& out, std::ostream& err) {
         [&](const ConversionOutcome& outcome) { PrintWarnings(shownInput, outcome, err); });
   }
   if (command.verbose) {
-    // Standard output then holds the image, and only the image.
-    std::ostream& summary = IsStandardOutput(output) ? err : out;
+    std::ostream& summary = ReportStream(command, out, err);
     summary << shownInput << " -> "
             << (IsStandardOutput(output) ? kStandardOutputName : ShownName(output))
             << (command.encode ? " (encoded)" : "") << '\n';
@@ -368,7 +385,56 @@ int Convert(const Command& command, std::ostream& out, std::ostream& err) {
   return kExitDone;
 }
 
+// --json: the messages' content goes into the one object, and nothing else is
+// printed, so that the stream holds the object alone.
+int ConvertForJson(const Command& command, JsonReport& json) {
+  ConversionReport report;
+  const FileName input = NameOf(command.files[0]);
+  const FileName output = OutputNameOf(OutputOf(command));
+  if (command.strict) {
+    // Refused, the problems hold what the warnings would say; written, there
+    // is nothing to warn of.
+    const bool written = ConvertHexFileStrictly(input, output, command.encode, report);
+    json.SetConversion(report, {});
+    if (!written) {
+      json.SetRefused();
+      return kExitRefused;
+    }
+  } else {
+    // Noted once the input is read, so that an output that then fails still
+    // reports what the input holds.
+    ConvertHexFile(input, output, command.encode, &report,
+                   [&](const ConversionOutcome& outcome) {
+                     json.SetConversion(report, outcome.warnings);
+                   });
+  }
+  json.SetWritten({report.imageLength, report.imageFileCrc32, report.imageCrc32});
+  return kExitDone;
+}
+
+int RunForJson(const Command& command, std::ostream& out, std::ostream& err) {
+  JsonReport json(command.name, command.files[0], OutputOf(command), command.encode);
+  int code = kExitIoError;
+  try {
+    if (command.name == "decode") {
+      json.SetWritten(DecodeImageFile(NameOf(command.files[0]), NameOf(command.files[1])));
+      code = kExitDone;
+    } else {
+      code = ConvertForJson(command, json);
+    }
+  } catch (const IoError& error) {
+    json.SetFailed(error.path(), error.what());
+  } catch (const std::bad_alloc&) {
+    json.SetFailed(command.files[0], "Out of memory");
+  } catch (const std::exception& error) {
+    json.SetFailed(command.files[0], error.what());
+  }
+  ReportStream(command, out, err) << json.Text() << '\n';
+  return code;
+}
+
 int Run(const Command& command, std::ostream& out, std::ostream& err) {
+  if (command.json) return RunForJson(command, out, err);
   try {
     if (command.name == "decode") {
       DecodeImageFile(NameOf(command.files[0]), NameOf(command.files[1]));

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "crc32.h"
 #include "hex_reader.h"
 #include "quarvell/file.h"
 
@@ -15,7 +14,7 @@ ByteSource FileSource(InputFile& input) {
 
 // Creates the output only now that the whole input is read, so that an
 // earlier image of that name stays whole until there is a new one to write.
-// Notes the image file's CRC-32 in report when given.
+// Notes the image file's sums in report when given.
 void WriteOutput(InputFile& input, const FileName& outputName, bool encode, ProgramImage& image,
                  ConversionReport* report) {
   if (encode) EncodeImage(image.used());
@@ -24,8 +23,9 @@ void WriteOutput(InputFile& input, const FileName& outputName, bool encode, Prog
   input.Close();
   output->Close();
   if (report) {
-    const ImageHeader header = HeaderFor(static_cast<std::uint32_t>(image.ImageLength));
-    report->imageFileCrc32 = Crc32(image.used(), Crc32(header));
+    const ImageFileSums sums = SumsOfImageFile(image.used());
+    report->imageFileCrc32 = sums.fileCrc32;
+    report->imageCrc32 = sums.imageCrc32;
   }
 }
 

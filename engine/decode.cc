@@ -57,7 +57,7 @@ void CheckImageSize(std::uint64_t fileSize, const std::vector<std::uint8_t>& byt
 
 }  // namespace
 
-void DecodeImageFile(const FileName& inputName, const FileName& outputName) {
+ImageFileSums DecodeImageFile(const FileName& inputName, const FileName& outputName) {
   const std::unique_ptr<InputFile> input = OpenInput(inputName);
   std::vector<std::uint8_t> bytes;
   const std::uint64_t fileSize = ReadImageFile(*input, bytes);
@@ -70,6 +70,7 @@ void DecodeImageFile(const FileName& inputName, const FileName& outputName) {
   WriteImageFile(*output, image);
   input->Close();
   output->Close();
+  return SumsOfImageFile(image);
 }
 
 }  // namespace quarvell

@@ -1,5 +1,6 @@
 #include "quarvell/image.h"
 
+#include "crc32.h"
 #include "quarvell/file.h"
 
 namespace quarvell {
@@ -39,6 +40,11 @@ void WriteImageFile(OutputFile& file, std::span<const std::uint8_t> image) {
   const ImageHeader header = HeaderFor(static_cast<std::uint32_t>(image.size()));
   file.Write(header.data(), header.size());
   if (!image.empty()) file.Write(image.data(), image.size());
+}
+
+ImageFileSums SumsOfImageFile(std::span<const std::uint8_t> image) {
+  const auto length = static_cast<std::uint32_t>(image.size());
+  return {static_cast<std::int32_t>(length), Crc32(image, Crc32(HeaderFor(length))), Crc32(image)};
 }
 
 }  // namespace quarvell

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,18 @@ class CliProcessTest : public ::testing::Test {
   TempDir dir;
   const std::string good = Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) + testing::kEndOfFile;
 };
+
+TEST_F(CliProcessTest, JsonGoesToStandardErrorWhenTheImageGoesToStandardOutput) {
+  WriteFile(dir / "fw.hex", testing::kGoodHex);
+  const ProcessResult result =
+      Shell(" convert --json " + Quoted(dir / "fw.hex") + " - >" + Quoted(dir / "out.bin"));
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(ReadBytes(dir / "out.bin"), testing::kGoodImage);
+  const nlohmann::json object = nlohmann::json::parse(result.err);
+  EXPECT_EQ(object["output"], "-");
+  EXPECT_EQ(object["result"], "written");
+  EXPECT_EQ(object["image"]["file_crc32"], "ba255709");
+}
 
 TEST_F(CliProcessTest, PipesInAndOutGiveTheImagesOfFiles) {
   WriteFile(dir / "fw.hex", LargeHex());

@@ -45,10 +45,22 @@ std::uint32_t LengthInHeader(std::span<const std::uint8_t, ImageHeaderSize> head
 // Writes the four-byte big-endian length and then the image bytes.
 void WriteImageFile(OutputFile& file, std::span<const std::uint8_t> image);
 
-// Reads an encoded image file and writes it decoded, with the same header.
-// Raises IoError on a file failure and ImageFormatError when the file's size
-// does not match its header.
-void DecodeImageFile(const FileName& input, const FileName& output);
+// The length and the CRC-32/ISO-HDLC sums of the image file of image: of the
+// whole file, and of the image bytes alone, as a device that loaded it
+// reports them.
+struct ImageFileSums {
+  std::int32_t imageLength = 0;
+  std::uint32_t fileCrc32 = 0;
+  std::uint32_t imageCrc32 = 0;
+
+  bool operator==(const ImageFileSums&) const = default;
+};
+ImageFileSums SumsOfImageFile(std::span<const std::uint8_t> image);
+
+// Reads an encoded image file and writes it decoded, with the same header;
+// returns the sums of the file written. Raises IoError on a file failure and
+// ImageFormatError when the file's size does not match its header.
+ImageFileSums DecodeImageFile(const FileName& input, const FileName& output);
 
 class ImageFormatError : public std::runtime_error {
  public:

@@ -112,6 +112,8 @@ struct ConversionReport {
   // CRC-32/ISO-HDLC of the image file as written, header included; 0 when
   // nothing was written.
   std::uint32_t imageFileCrc32 = 0;
+  // Of the image bytes as written (encoded when asked), without the header.
+  std::uint32_t imageCrc32 = 0;
 
   // What a strict caller refuses: lines that are neither empty nor records,
   // a NUL or other control character in a line, checksum mismatches, non-hex

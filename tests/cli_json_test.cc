@@ -1,0 +1,202 @@
+// --json, read back with the library that writes it.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli_run.h"
+#include "test_files.h"
+
+namespace quarvell {
+namespace {
+
+using nlohmann::json;
+using testing::Cli;
+using testing::CliTest;
+using testing::ExtendedAddress;
+using testing::kEndOfFile;
+using testing::kGoodHex;
+using testing::kTwoReplacements;
+using testing::Record;
+using testing::Result;
+using testing::WithUnshowable;
+using testing::WriteFile;
+
+// The keys every object has, documented in the manual page.
+const std::set<std::string> kKeys = {"command", "input",    "output",   "encoded",
+                                     "result",  "summary",  "image",    "warnings",
+                                     "problems", "problem_count", "error"};
+const std::set<std::string> kSummaryKeys = {
+    "lines_read",          "data_records_placed", "data_records_dropped",
+    "first_dropped_addresses", "program_words_left_out", "records_of_other_types",
+    "lines_skipped",       "records_cut_short",   "records_with_non_hex",
+    "checksum_mismatches", "fillers_not_zero",    "end_of_file_record"};
+
+// CRC-32/ISO-HDLC, bit by bit, as the test's own reference.
+std::string Crc32Of(const std::vector<std::uint8_t>& bytes) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (const std::uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320 : 0);
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", ~crc);
+  return text;
+}
+
+using CliJsonTest = CliTest;
+
+std::set<std::string> KeysOf(const json& object) {
+  std::set<std::string> keys;
+  for (const auto& [key, value] : object.items()) keys.insert(key);
+  return keys;
+}
+
+// The one object printed on standard output, nothing else beside it.
+json Parsed(const Result& result) {
+  EXPECT_EQ(result.err, "");
+  const json object = json::parse(result.out);
+  EXPECT_EQ(KeysOf(object), kKeys);
+  return object;
+}
+
+TEST_F(CliJsonTest, RealShapedInputGivesEveryKeyAndTheImagesSums) {
+  const std::string out = (dir / "fw.bin").string();
+  const json object = Parsed(Cli({"convert", "--json", "--encode", in, out}));
+  EXPECT_EQ(object["command"], "convert");
+  EXPECT_EQ(object["input"], in);
+  EXPECT_EQ(object["output"], out);
+  EXPECT_EQ(object["encoded"], true);
+  EXPECT_EQ(object["result"], "written");
+  const json& summary = object["summary"];
+  EXPECT_EQ(KeysOf(summary), kSummaryKeys);
+  EXPECT_EQ(summary["lines_read"], 5);
+  EXPECT_EQ(summary["data_records_placed"], 1);
+  EXPECT_EQ(summary["data_records_dropped"], 1);
+  // The configuration word at byte address 0x1F00000.
+  EXPECT_EQ(summary["first_dropped_addresses"], json::array({0xF80000}));
+  EXPECT_EQ(summary["program_words_left_out"], 0);
+  for (const char* zero : {"records_of_other_types", "lines_skipped", "records_cut_short",
+                           "records_with_non_hex", "checksum_mismatches", "fillers_not_zero"})
+    EXPECT_EQ(summary[zero], 0) << zero;
+  EXPECT_EQ(summary["end_of_file_record"], true);
+  // The file's CRC-32 as crc32(1) prints it for fw.bin, and that of its
+  // bytes after the header.
+  const std::vector<std::uint8_t> file = testing::ReadBytes(dir / "fw.bin");
+  ASSERT_EQ(file.size(), 10U);
+  EXPECT_EQ(object["image"], json({{"length", 6},
+                                   {"program_words", 2},
+                                   {"file_crc32", Crc32Of(file)},
+                                   {"image_crc32", Crc32Of({file.begin() + 4, file.end()})}}));
+  EXPECT_EQ(object["warnings"], json::array());
+  EXPECT_EQ(object["problems"], json::array());
+  EXPECT_EQ(object["problem_count"], 0);
+  EXPECT_EQ(object["error"], nullptr);
+}
+
+TEST_F(CliJsonTest, PlainImageSumsAreKnownValues) {
+  const json object = Parsed(Cli({"convert", "--json", in, (dir / "fw.bin").string()}));
+  // Of 00 00 00 06 03 02 01 06 05 04, and of 03 02 01 06 05 04.
+  EXPECT_EQ(object["image"]["file_crc32"], "ba255709");
+  EXPECT_EQ(object["image"]["image_crc32"], "8bbdabe6");
+  EXPECT_EQ(object["encoded"], false);
+}
+
+TEST_F(CliJsonTest, DamagedInputCountsItsFaultsAndWarnsOfWhatIsLeftOut) {
+  // A checksum mismatch, a record with a non-hex character, a line that is no
+  // record, and two program words past the end of the image, at program
+  // address 0xFF54, while the program fills the block below them.
+  std::string bad = Record(0, 0, {1, 2, 3, 0});
+  bad[bad.size() - 3] ^= 1;
+  WriteFile(dir / "bad.hex", bad + ":04000400zz020300F1\r\nnot a record\r\n" +
+                                 ExtendedAddress(1) + Record(0xFC00, 0, {1, 2, 3, 0}) +
+                                 Record(0xFEA8, 0, {1, 2, 3, 0, 4, 5, 6, 0}) + kEndOfFile);
+  const Result result = Cli({"convert", "--json", (dir / "bad.hex").string()});
+  EXPECT_EQ(result.code, 0);
+  const json object = Parsed(result);
+  EXPECT_EQ(object["result"], "written");
+  EXPECT_EQ(object["summary"]["checksum_mismatches"], 1);
+  EXPECT_EQ(object["summary"]["records_with_non_hex"], 1);
+  EXPECT_EQ(object["summary"]["lines_skipped"], 1);
+  EXPECT_EQ(object["summary"]["program_words_left_out"], 2);
+  ASSERT_EQ(object["warnings"].size(), 1U);
+  const json& warning = object["warnings"][0];
+  EXPECT_EQ(KeysOf(warning), (std::set<std::string>{"kind", "count", "first_line", "first_address"}));
+  EXPECT_EQ(warning["kind"], "program_left_out");
+  EXPECT_EQ(warning["count"], 2);
+  EXPECT_EQ(warning["first_address"], 0xFF54);
+  EXPECT_EQ(object["output"], (dir / "bad.bin").string());
+  EXPECT_TRUE(std::filesystem::exists(dir / "bad.bin"));
+}
+
+TEST_F(CliJsonTest, StrictRefusalListsEachProblemWithItsLineAndWritesNothing) {
+  WriteFile(dir / "bad.hex", Record(0, 0, {1, 2, 3, 9}) + "junk\r\n");
+  const Result result = Cli({"convert", "--json", "--strict", (dir / "bad.hex").string()});
+  EXPECT_EQ(result.code, 3);
+  const json object = Parsed(result);
+  EXPECT_EQ(object["result"], "refused");
+  EXPECT_EQ(object["image"], nullptr);
+  EXPECT_EQ(object["error"], nullptr);
+  EXPECT_EQ(object["problem_count"], 3);
+  ASSERT_EQ(object["problems"].size(), 3U);
+  std::vector<std::int64_t> lines;
+  for (const json& problem : object["problems"]) {
+    EXPECT_EQ(KeysOf(problem), (std::set<std::string>{"line", "text"}));
+    EXPECT_FALSE(problem["text"].get<std::string>().empty());
+    lines.push_back(problem["line"]);
+  }
+  EXPECT_EQ(lines, (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(object["summary"]["end_of_file_record"], false);
+  EXPECT_FALSE(std::filesystem::exists(dir / "bad.bin"));
+}
+
+TEST_F(CliJsonTest, FileErrorIsTheObjectsWithTheSameExitCode) {
+  const std::string missing = (dir / "missing.hex").string();
+  const Result result = Cli({"convert", "--json", missing});
+  EXPECT_EQ(result.code, 1);
+  const json object = Parsed(result);
+  EXPECT_EQ(object["result"], "failed");
+  EXPECT_EQ(object["error"], json({{"path", missing}, {"text", "File not found"}}));
+  EXPECT_EQ(object["summary"], nullptr);
+  EXPECT_EQ(object["image"], nullptr);
+}
+
+TEST_F(CliJsonTest, DecodeGivesTheDecodedFilesSums) {
+  const std::string encoded = (dir / "fw.enc").string();
+  ASSERT_EQ(Cli({"convert", "--encode", in, encoded}).code, 0);
+  const json object = Parsed(Cli({"decode", "--json", encoded, (dir / "fw.bin").string()}));
+  EXPECT_EQ(object["command"], "decode");
+  EXPECT_EQ(object["result"], "written");
+  EXPECT_EQ(object["image"]["file_crc32"], "ba255709");
+  EXPECT_EQ(object["image"]["length"], 6);
+
+  WriteFile(dir / "short.bin", "12");
+  const Result refused = Cli({"decode", "--json", (dir / "short.bin").string(), encoded});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(Parsed(refused)["error"]["text"],
+            "not an image file: 2 bytes, shorter than the 4-byte header");
+}
+
+TEST_F(CliJsonTest, NameThatUtf8CannotShowIsReplacedAndTheObjectStillParses) {
+  const std::filesystem::path input = WithUnshowable(dir / "fw-", ".hex");
+  WriteFile(input, kGoodHex);
+  const json object = Parsed(Cli({"convert", "--json", input}));
+  EXPECT_EQ(object["input"], (dir / "fw-").string() + kTwoReplacements + ".hex");
+  EXPECT_EQ(object["result"], "written");
+}
+
+TEST_F(CliJsonTest, WithVerboseIsWrongUsage) {
+  const Result result = Cli({"convert", "--json", "--verbose", in});
+  EXPECT_EQ(result.code, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("--json and --verbose exclude each other"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quarvell
