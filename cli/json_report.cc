@@ -104,17 +104,10 @@ Json Problems(const ConversionReport& report) {
 
 JsonReport::JsonReport(const std::string& command, const std::filesystem::path& input,
                        const std::filesystem::path& output, bool encoded)
-    : object_{{"command", command},
-              {"input", ShownName(input)},
-              {"output", ShownName(output)},
-              {"encoded", encoded},
-              {"result", "failed"},
-              {"summary", nullptr},
-              {"image", nullptr},
-              {"warnings", Json::array()},
-              {"problems", Json::array()},
-              {"problem_count", 0},
-              {"error", nullptr}} {}
+    : object_{{"command", command}, {"input", ShownName(input)}, {"output", ShownName(output)},
+              {"encoded", encoded}, {"result", "failed"},        {"summary", nullptr},
+              {"image", nullptr},   {"warnings", Json::array()}, {"problems", Json::array()},
+              {"problem_count", 0}, {"error", nullptr}} {}
 
 void JsonReport::SetConversion(const ConversionReport& report,
                                const std::vector<ConversionWarning>& warnings) {

@@ -29,14 +29,21 @@ using testing::WithUnshowable;
 using testing::WriteFile;
 
 // The keys every object has, documented in the manual page.
-const std::set<std::string> kKeys = {"command", "input",    "output",   "encoded",
-                                     "result",  "summary",  "image",    "warnings",
+const std::set<std::string> kKeys = {"command",  "input",         "output", "encoded",
+                                     "result",   "summary",       "image",  "warnings",
                                      "problems", "problem_count", "error"};
-const std::set<std::string> kSummaryKeys = {
-    "lines_read",          "data_records_placed", "data_records_dropped",
-    "first_dropped_addresses", "program_words_left_out", "records_of_other_types",
-    "lines_skipped",       "records_cut_short",   "records_with_non_hex",
-    "checksum_mismatches", "fillers_not_zero",    "end_of_file_record"};
+const std::set<std::string> kSummaryKeys = {"lines_read",
+                                            "data_records_placed",
+                                            "data_records_dropped",
+                                            "first_dropped_addresses",
+                                            "program_words_left_out",
+                                            "records_of_other_types",
+                                            "lines_skipped",
+                                            "records_cut_short",
+                                            "records_with_non_hex",
+                                            "checksum_mismatches",
+                                            "fillers_not_zero",
+                                            "end_of_file_record"};
 
 // CRC-32/ISO-HDLC, bit by bit, as the test's own reference.
 std::string Crc32Of(const std::vector<std::uint8_t>& bytes) {
@@ -114,8 +121,8 @@ TEST_F(CliJsonTest, DamagedInputCountsItsFaultsAndWarnsOfWhatIsLeftOut) {
   // address 0xFF54, while the program fills the block below them.
   std::string bad = Record(0, 0, {1, 2, 3, 0});
   bad[bad.size() - 3] ^= 1;
-  WriteFile(dir / "bad.hex", bad + ":04000400zz020300F1\r\nnot a record\r\n" +
-                                 ExtendedAddress(1) + Record(0xFC00, 0, {1, 2, 3, 0}) +
+  WriteFile(dir / "bad.hex", bad + ":04000400zz020300F1\r\nnot a record\r\n" + ExtendedAddress(1) +
+                                 Record(0xFC00, 0, {1, 2, 3, 0}) +
                                  Record(0xFEA8, 0, {1, 2, 3, 0, 4, 5, 6, 0}) + kEndOfFile);
   const Result result = Cli({"convert", "--json", (dir / "bad.hex").string()});
   EXPECT_EQ(result.code, 0);
@@ -127,7 +134,8 @@ TEST_F(CliJsonTest, DamagedInputCountsItsFaultsAndWarnsOfWhatIsLeftOut) {
   EXPECT_EQ(object["summary"]["program_words_left_out"], 2);
   ASSERT_EQ(object["warnings"].size(), 1U);
   const json& warning = object["warnings"][0];
-  EXPECT_EQ(KeysOf(warning), (std::set<std::string>{"kind", "count", "first_line", "first_address"}));
+  EXPECT_EQ(KeysOf(warning),
+            (std::set<std::string>{"kind", "count", "first_line", "first_address"}));
   EXPECT_EQ(warning["kind"], "program_left_out");
   EXPECT_EQ(warning["count"], 2);
   EXPECT_EQ(warning["first_address"], 0xFF54);

@@ -169,8 +169,10 @@ TEST_F(CliProcessTest, StandardStreamsFailAsFilesDoUnderTheirNames) {
        "quarvell-cli: standard input: warning: no program word placed in the image\n"},
       {" convert" + hex + " - >&-", 1, "quarvell-cli: standard output: Bad file descriptor.\n"},
       {" convert" + hex + " - >/dev/full", 1, "quarvell-cli: standard output: Disk full.\n"},
-      {" convert" + hex + " - >>" + hex, 1, "quarvell-cli: standard output: I/O error 32 (the output is the input file).\n"},
-      {" convert - - <" + hex + " >>" + hex, 1, "quarvell-cli: standard output: I/O error 32 (the output is the input file).\n"},
+      {" convert" + hex + " - >>" + hex, 1,
+       "quarvell-cli: standard output: I/O error 32 (the output is the input file).\n"},
+      {" convert - - <" + hex + " >>" + hex, 1,
+       "quarvell-cli: standard output: I/O error 32 (the output is the input file).\n"},
       {" decode - - <" + hex + " >/dev/null", 1,
        "quarvell-cli: standard input: not an image file: the header says 976238640 image "
        "bytes, more than an image holds (98047).\n"},

@@ -319,7 +319,8 @@ TEST_F(CliProcessTest, StandardOutputThatIsTheInputIsRefused) {
   const PipedResult result = RunPiped(dir.path(), L"convert fw.hex -", "", appending);
   ::CloseHandle(appending);
   EXPECT_EQ(result.code, 1U);
-  EXPECT_EQ(result.err, "quarvell-cli: standard output: I/O error 32 (the output is the input file).\n");
+  EXPECT_EQ(result.err,
+            "quarvell-cli: standard output: I/O error 32 (the output is the input file).\n");
   EXPECT_EQ(ReadFile(dir / "fw.hex"), good);
 }
 

@@ -50,9 +50,11 @@ TEST(PosixFileErrors, InputNamedAsOutputThroughASymbolicLinkIsRefusedUntouched) 
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
   fs::create_symlink(dir / "in.hex", dir / "soft.bin");
-  ExpectConversionFailure(dir / "in.hex", dir / "soft.bin", "I/O error 32 (the output is the input file)", dir / "soft.bin");
+  ExpectConversionFailure(dir / "in.hex", dir / "soft.bin",
+                          "I/O error 32 (the output is the input file)", dir / "soft.bin");
   EXPECT_EQ(ReadFile(dir / "in.hex"), kSmallHex);
-  ExpectConversionFailure(dir / "soft.bin", dir / "in.hex", "I/O error 32 (the output is the input file)", dir / "in.hex");
+  ExpectConversionFailure(dir / "soft.bin", dir / "in.hex",
+                          "I/O error 32 (the output is the input file)", dir / "in.hex");
   EXPECT_EQ(ReadFile(dir / "in.hex"), kSmallHex);
 }
 
@@ -69,8 +71,10 @@ TEST(PosixFileErrors, FailedReadLeavesTheEarlierOutputAndSaysItsNumber) {
   // created before the input is read.
   const TempDir dir;
   WriteFile(dir / "out.bin", "an older image");
-  ExpectConversionFailure("/proc/self/mem", dir / "out.bin", "I/O error 5 (Input/output error)", "/proc/self/mem");
-  ExpectConversionFailure("/proc/self/mem", dir / "new.bin", "I/O error 5 (Input/output error)", "/proc/self/mem");
+  ExpectConversionFailure("/proc/self/mem", dir / "out.bin", "I/O error 5 (Input/output error)",
+                          "/proc/self/mem");
+  ExpectConversionFailure("/proc/self/mem", dir / "new.bin", "I/O error 5 (Input/output error)",
+                          "/proc/self/mem");
   EXPECT_EQ(ReadFile(dir / "out.bin"), "an older image");
   EXPECT_FALSE(fs::exists(dir / "new.bin"));
 }

@@ -62,8 +62,8 @@ TEST(FileErrors, InputThatCannotBeOpenedLeavesTheOutputUntouched) {
   WriteFile(dir / "out.bin", "keep");
   ExpectConversionFailure(dir / "missing.hex", dir / "out.bin", "File not found",
                           dir / "missing.hex");
-  ExpectConversionFailure(dir / "nowhere" / "in.hex", dir / "out.bin", "Invalid filename (no such folder)",
-                          dir / "nowhere" / "in.hex");
+  ExpectConversionFailure(dir / "nowhere" / "in.hex", dir / "out.bin",
+                          "Invalid filename (no such folder)", dir / "nowhere" / "in.hex");
   ExpectConversionFailure(dir / "folder", dir / "out.bin", "File access denied", dir / "folder");
   EXPECT_EQ(ReadFile(dir / "out.bin"), "keep");
 }
@@ -73,8 +73,8 @@ TEST(FileErrors, OutputThatCannotBeCreated) {
   WriteFile(dir / "in.hex", kSmallHex);
   fs::create_directory(dir / "folder");
   ExpectConversionFailure(dir / "in.hex", dir / "folder", "File access denied", dir / "folder");
-  ExpectConversionFailure(dir / "in.hex", dir / "nowhere" / "out.bin", "Invalid filename (no such folder)",
-                          dir / "nowhere" / "out.bin");
+  ExpectConversionFailure(dir / "in.hex", dir / "nowhere" / "out.bin",
+                          "Invalid filename (no such folder)", dir / "nowhere" / "out.bin");
   EXPECT_TRUE(fs::is_directory(dir / "folder"));
 }
 
@@ -83,7 +83,8 @@ TEST(FileErrors, InputNamedAsOutputByNameOrHardLinkIsRefusedUntouched) {
   WriteFile(dir / "in.hex", kSmallHex);
   fs::create_hard_link(dir / "in.hex", dir / "hard.bin");
   for (const char* output : {"in.hex", "hard.bin"}) {
-    ExpectConversionFailure(dir / "in.hex", dir / output, "I/O error 32 (the output is the input file)", dir / output);
+    ExpectConversionFailure(dir / "in.hex", dir / output,
+                            "I/O error 32 (the output is the input file)", dir / output);
     EXPECT_EQ(ReadFile(dir / "in.hex"), kSmallHex) << output;
   }
 }
@@ -148,7 +149,8 @@ TEST(FileErrors, ClosingIsPartOfTheWriteButNotOfTheRead) {
 TEST(FileErrors, RetryAfterAFailureWorks) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
-  ExpectConversionFailure(dir / "in.hex", dir / "in.hex", "I/O error 32 (the output is the input file)", dir / "in.hex");
+  ExpectConversionFailure(dir / "in.hex", dir / "in.hex",
+                          "I/O error 32 (the output is the input file)", dir / "in.hex");
   ConvertHexFile(dir / "in.hex", dir / "out.bin", false);
   EXPECT_EQ(testing::HeaderOf(dir / "out.bin"), 6u);
 }

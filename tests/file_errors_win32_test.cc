@@ -309,7 +309,8 @@ TEST(WindowsFileErrors, FailedOutputIsEmptiedAndItsNameRemoved) {
 TEST(WindowsFileErrors, InputNamedAsOutputInAnotherCaseIsRefusedUntouched) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
-  ExpectConversionFailure(dir / "in.hex", dir / "IN.HEX", "I/O error 32 (the output is the input file)", dir / "IN.HEX");
+  ExpectConversionFailure(dir / "in.hex", dir / "IN.HEX",
+                          "I/O error 32 (the output is the input file)", dir / "IN.HEX");
   EXPECT_EQ(ReadFile(dir / "in.hex"), kSmallHex);
 }
 

@@ -30,10 +30,9 @@
 #include <new>
 #include <optional>
 #include <span>
-#include <string>
-#include <string_view>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 

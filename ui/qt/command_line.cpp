@@ -23,10 +23,10 @@ constexpr const char* kHelp =
     "\n"
     "For build scripts and continuous integration, use quarvell-cli.\n";
 
-constexpr const char* kVersion =
-    "Quarvell " QUARVELL_VERSION "\n"
-    "Copyright (c) 2026 the Quarvell developers\n"
-    "MIT License: see the LICENSE file that came with the program.\n";
+constexpr const char* kVersion = "Quarvell " QUARVELL_VERSION
+                                 "\n"
+                                 "Copyright (c) 2026 the Quarvell developers\n"
+                                 "MIT License: see the LICENSE file that came with the program.\n";
 
 }  // namespace
 
