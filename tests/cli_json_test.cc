@@ -21,7 +21,6 @@ using testing::Cli;
 using testing::CliTest;
 using testing::ExtendedAddress;
 using testing::kEndOfFile;
-using testing::kGoodHex;
 using testing::kTwoReplacements;
 using testing::Record;
 using testing::Result;
@@ -68,7 +67,7 @@ std::set<std::string> KeysOf(const json& object) {
 // The one object printed on standard output, nothing else beside it.
 json Parsed(const Result& result) {
   EXPECT_EQ(result.err, "");
-  const json object = json::parse(result.out);
+  json object = json::parse(result.out);
   EXPECT_EQ(KeysOf(object), kKeys);
   return object;
 }
@@ -192,11 +191,15 @@ TEST_F(CliJsonTest, DecodeGivesTheDecodedFilesSums) {
 }
 
 TEST_F(CliJsonTest, NameThatUtf8CannotShowIsReplacedAndTheObjectStillParses) {
-  const std::filesystem::path input = WithUnshowable(dir / "fw-", ".hex");
-  WriteFile(input, kGoodHex);
-  const json object = Parsed(Cli({"convert", "--json", input}));
-  EXPECT_EQ(object["input"], (dir / "fw-").string() + kTwoReplacements + ".hex");
-  EXPECT_EQ(object["result"], "written");
+  // A missing file, as wine holds no such name.
+  const std::filesystem::path input = WithUnshowable(dir.path() / "fw-", ".hex");
+  const std::u8string folder = (dir.path() / "fw-").u8string();
+  const std::string shown = std::string(folder.begin(), folder.end()) + kTwoReplacements + ".hex";
+  const Result result = Cli({"convert", "--json", input, dir / "fw.bin"});
+  EXPECT_EQ(result.code, 1);
+  const json object = Parsed(result);
+  EXPECT_EQ(object["input"], shown);
+  EXPECT_EQ(object["error"]["path"], shown);
 }
 
 TEST_F(CliJsonTest, WithVerboseIsWrongUsage) {

@@ -780,7 +780,8 @@ TEST_F(WindowTest, StartUpFileThatCannotBeConvertedIsReportedByNameBeforeAnyDial
   for (const auto& [file, text] : cases) {
     SCOPED_TRACE(file.toStdString());
     MessageBoxSeen error;
-    Answering({PressOk(&error)}, [&] { StartWith(form_, QStringList{file}); });
+    const QStringList arguments{file};
+    Answering({PressOk(&error)}, [&] { StartWith(form_, arguments); });
     ExpectBox(error, Application::Title(), text, QMessageBox::Critical);
     EXPECT_TRUE(form_.SaveDialog1.FileName().isEmpty());
   }
