@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -200,31 +201,54 @@ TEST_F(CliProcessTest, StandardStreamsFailAsFilesDoUnderTheirNames) {
 // Standard output a pipe that nobody reads any more, with SIGPIPE ignored as
 // some build tools start their steps: the system's words, not its number,
 // which the table gives to a file in use.
-TEST_F(CliProcessTest, AClosedPipeIsABrokenPipe) {
+// Runs line in sh with standard output a pipe whose reader has gone, and
+// SIGPIPE as the default or ignored; the status that waitpid gives.
+int StatusWithClosedPipe(const std::string& line, bool ignoreSigpipe) {
+  int ends[2];
+  if (::pipe(ends) != 0) return -1;
+  ::close(ends[0]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, ends[1]);
+  // The default set for the child whatever this process does with it; a
+  // shell cannot undo an ignored signal that it inherits.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const std::string shell = (ignoreSigpipe ? "trap '' PIPE; " : "") + line;
+  const char* argv[] = {"sh", "-c", shell.c_str(), nullptr};
+  pid_t child = 0;
+  const int spawned =
+      ::posix_spawnp(&child, "sh", &actions, &attributes, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(ends[1]);
+  int status = -1;
+  if (spawned != 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return status;
+}
+
+TEST_F(CliProcessTest, AClosedPipeIsABrokenPipeWhenSigpipeIsIgnoredAndEndsItOtherwise) {
   WriteFile(dir / "fw.hex", LargeHex());
   for (const std::string& args :
        {std::string(" --help"), " convert " + Quoted(dir / "fw.hex") + " -"}) {
     SCOPED_TRACE(args);
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    ::close(ends[0]);
     const std::string line =
-        "trap '' PIPE; exec " + Quoted(QUARVELL_CLI_PATH) + args + " 2>" + Quoted(dir / "err.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, ends[1]);
-    const char* argv[] = {"sh", "-c", line.c_str(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawnp(&child, "sh", &actions, nullptr, const_cast<char**>(argv), environ),
-              0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+        "exec " + Quoted(QUARVELL_CLI_PATH) + args + " 2>" + Quoted(dir / "err.txt");
+    const int ignored = StatusWithClosedPipe(line, true);
+    EXPECT_TRUE(WIFEXITED(ignored));
+    EXPECT_EQ(WEXITSTATUS(ignored), 1);
     EXPECT_EQ(ReadFile(dir / "err.txt"), "quarvell-cli: standard output: Broken pipe.\n");
+
+    const int byDefault = StatusWithClosedPipe(line, false);
+    EXPECT_TRUE(WIFSIGNALED(byDefault));
+    EXPECT_EQ(WTERMSIG(byDefault), SIGPIPE);
+    EXPECT_EQ(ReadFile(dir / "err.txt"), "");
   }
 }
 
