@@ -234,21 +234,32 @@ int StatusWithClosedPipe(const std::string& line, bool ignoreSigpipe) {
 }
 
 TEST_F(CliProcessTest, AClosedPipeIsABrokenPipeWhenSigpipeIsIgnoredAndEndsItOtherwise) {
-  WriteFile(dir / "fw.hex", LargeHex());
-  for (const std::string& args :
-       {std::string(" --help"), " convert " + Quoted(dir / "fw.hex") + " -"}) {
+  // A large image with a warning, said before the image is written: a reader
+  // that stops early never hides it.
+  std::string record = Record(0, 0, {1, 2, 3, 0});
+  record[record.size() - 3] ^= 1;
+  WriteFile(dir / "fw.hex", record + LargeHex());
+  const std::string warning = "quarvell-cli: " + (dir / "fw.hex").string() +
+                              ": warning: 1 corrupt record, the first at line 1: a wrong "
+                              "checksum, a character that is not a hex digit, or a lost line "
+                              "break; the image may lack their data or hold it wrongly\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {" --help", ""},
+      {" convert " + Quoted(dir / "fw.hex") + " -", warning},
+  };
+  for (const auto& [args, said] : cases) {
     SCOPED_TRACE(args);
     const std::string line =
         "exec " + Quoted(QUARVELL_CLI_PATH) + args + " 2>" + Quoted(dir / "err.txt");
     const int ignored = StatusWithClosedPipe(line, true);
     EXPECT_TRUE(WIFEXITED(ignored));
     EXPECT_EQ(WEXITSTATUS(ignored), 1);
-    EXPECT_EQ(ReadFile(dir / "err.txt"), "quarvell-cli: standard output: Broken pipe.\n");
+    EXPECT_EQ(ReadFile(dir / "err.txt"), said + "quarvell-cli: standard output: Broken pipe.\n");
 
     const int byDefault = StatusWithClosedPipe(line, false);
     EXPECT_TRUE(WIFSIGNALED(byDefault));
     EXPECT_EQ(WTERMSIG(byDefault), SIGPIPE);
-    EXPECT_EQ(ReadFile(dir / "err.txt"), "");
+    EXPECT_EQ(ReadFile(dir / "err.txt"), said);
   }
 }
 
