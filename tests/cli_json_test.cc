@@ -35,14 +35,22 @@ const std::set<std::string> kSummaryKeys = {"lines_read",
                                             "data_records_placed",
                                             "data_records_dropped",
                                             "first_dropped_addresses",
+                                            "program_words_placed",
                                             "program_words_left_out",
+                                            "auxiliary_words_left_out",
                                             "records_of_other_types",
+                                            "segment_address_records",
                                             "lines_skipped",
+                                            "corrupt_records",
                                             "records_cut_short",
                                             "records_with_non_hex",
                                             "checksum_mismatches",
+                                            "records_joined",
+                                            "records_too_long",
+                                            "words_lost_to_length",
                                             "fillers_not_zero",
-                                            "end_of_file_record"};
+                                            "end_of_file_record",
+                                            "records_after_end"};
 
 // CRC-32/ISO-HDLC, bit by bit, as the test's own reference.
 std::string Crc32Of(const std::vector<std::uint8_t>& bytes) {
@@ -87,9 +95,12 @@ TEST_F(CliJsonTest, RealShapedInputGivesEveryKeyAndTheImagesSums) {
   EXPECT_EQ(summary["data_records_dropped"], 1);
   // The configuration word at byte address 0x1F00000.
   EXPECT_EQ(summary["first_dropped_addresses"], json::array({0xF80000}));
-  EXPECT_EQ(summary["program_words_left_out"], 0);
-  for (const char* zero : {"records_of_other_types", "lines_skipped", "records_cut_short",
-                           "records_with_non_hex", "checksum_mismatches", "fillers_not_zero"})
+  EXPECT_EQ(summary["program_words_placed"], 2);
+  for (const char* zero :
+       {"program_words_left_out", "auxiliary_words_left_out", "records_of_other_types",
+        "segment_address_records", "lines_skipped", "corrupt_records", "records_cut_short",
+        "records_with_non_hex", "checksum_mismatches", "records_joined", "records_too_long",
+        "words_lost_to_length", "fillers_not_zero", "records_after_end"})
     EXPECT_EQ(summary[zero], 0) << zero;
   EXPECT_EQ(summary["end_of_file_record"], true);
   // The file's CRC-32 as crc32(1) prints it for fw.bin, and that of its
@@ -114,14 +125,14 @@ TEST_F(CliJsonTest, PlainImageSumsAreKnownValues) {
   EXPECT_EQ(object["encoded"], false);
 }
 
-TEST_F(CliJsonTest, DamagedInputCountsItsFaultsAndWarnsOfWhatIsLeftOut) {
+TEST_F(CliJsonTest, DamagedInputCountsItsFaultsAndWarnsOfEachAsItsMessageDoes) {
   // A checksum mismatch, a record with a non-hex character, a line that is no
   // record, and two program words past the end of the image, at program
-  // address 0xFF54, while the program fills the block below them.
+  // address 0xFF54, in the record at line 6.
   std::string bad = Record(0, 0, {1, 2, 3, 0});
   bad[bad.size() - 3] ^= 1;
   WriteFile(dir / "bad.hex", bad + ":04000400zz020300F1\r\nnot a record\r\n" + ExtendedAddress(1) +
-                                 Record(0xFC00, 0, {1, 2, 3, 0}) +
+                                 Record(0xFEA4, 0, {1, 2, 3, 0}) +
                                  Record(0xFEA8, 0, {1, 2, 3, 0, 4, 5, 6, 0}) + kEndOfFile);
   const Result result = Cli({"convert", "--json", (dir / "bad.hex").string()});
   EXPECT_EQ(result.code, 0);
@@ -129,17 +140,40 @@ TEST_F(CliJsonTest, DamagedInputCountsItsFaultsAndWarnsOfWhatIsLeftOut) {
   EXPECT_EQ(object["result"], "written");
   EXPECT_EQ(object["summary"]["checksum_mismatches"], 1);
   EXPECT_EQ(object["summary"]["records_with_non_hex"], 1);
+  EXPECT_EQ(object["summary"]["corrupt_records"], 2);
   EXPECT_EQ(object["summary"]["lines_skipped"], 1);
   EXPECT_EQ(object["summary"]["program_words_left_out"], 2);
-  ASSERT_EQ(object["warnings"].size(), 1U);
-  const json& warning = object["warnings"][0];
-  EXPECT_EQ(KeysOf(warning),
-            (std::set<std::string>{"kind", "count", "first_line", "first_address"}));
-  EXPECT_EQ(warning["kind"], "program_left_out");
-  EXPECT_EQ(warning["count"], 2);
-  EXPECT_EQ(warning["first_address"], 0xFF54);
+  const json expected = json::array({
+      {{"kind", "corrupt_records"},
+       {"count", 2},
+       {"total", nullptr},
+       {"first_line", 1},
+       {"first_address", nullptr}},
+      {{"kind", "program_left_out"},
+       {"count", 2},
+       {"total", nullptr},
+       {"first_line", 6},
+       {"first_address", 0xFF54}},
+  });
+  EXPECT_EQ(object["warnings"], expected);
   EXPECT_EQ(object["output"], (dir / "bad.bin").string());
   EXPECT_TRUE(std::filesystem::exists(dir / "bad.bin"));
+}
+
+TEST_F(CliJsonTest, OutputThatFailsAfterTheReadStillReportsWhatTheInputHolds) {
+  WriteFile(dir / "empty.hex", kEndOfFile);
+  const std::string output = (dir / "gone" / "fw.bin").string();
+  const Result result = Cli({"convert", "--json", (dir / "empty.hex").string(), output});
+  EXPECT_EQ(result.code, 1);
+  const json object = Parsed(result);
+  EXPECT_EQ(object["result"], "failed");
+  EXPECT_EQ(object["error"],
+            json({{"path", output}, {"text", "Invalid filename (no such folder)"}}));
+  EXPECT_EQ(object["summary"]["end_of_file_record"], true);
+  ASSERT_EQ(object["warnings"].size(), 1U);
+  EXPECT_EQ(object["warnings"][0]["kind"], "no_program_word");
+  EXPECT_EQ(object["warnings"][0]["count"], nullptr);
+  EXPECT_EQ(object["image"], nullptr);
 }
 
 TEST_F(CliJsonTest, StrictRefusalListsEachProblemWithItsLineAndWritesNothing) {
