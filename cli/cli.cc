@@ -22,7 +22,8 @@ namespace {
 constexpr const char* kProgram = "quarvell-cli";
 
 constexpr const char* kUsage =
-    "Usage: quarvell-cli convert [--encode] [--verbose | --json] [--strict] INPUT [OUTPUT]\n"
+    "Usage: quarvell-cli convert [--encode] [--verbose | --json] [--strict]\n"
+    "                            INPUT [OUTPUT]\n"
     "       quarvell-cli decode [--json] INPUT OUTPUT\n"
     "       quarvell-cli --help | --version\n"
     "\n"
