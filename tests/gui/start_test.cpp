@@ -74,4 +74,15 @@ TEST_F(StartTest, OnNoFileOrOnTwoShowsTheWindowAlone) {
   }
 }
 
+// Qt's options are taken only before "--": "-reverse" is a file name, and
+// one that does not exist, like a missing file, is reported before a dialog.
+TEST_F(StartTest, OnAFileThatDoesNotExistShowsTheErrorAndNoDialog) {
+  for (const char* name : {"missing.hex", "-reverse"}) {
+    EXPECT_EQ(
+        WindowsShownAfterStartingOn({QString::fromLatin1(name)}),
+        (QStringList{QStringLiteral("QMessageBox Quarvell"), QStringLiteral("TForm1 Quarvell")}))
+        << name;
+  }
+}
+
 }  // namespace
