@@ -404,10 +404,9 @@ int ConvertForJson(const Command& command, JsonReport& json) {
   } else {
     // Noted once the input is read, so that an output that then fails still
     // reports what the input holds.
-    ConvertHexFile(input, output, command.encode, &report,
-                   [&](const ConversionOutcome& outcome) {
-                     json.SetConversion(report, outcome.warnings);
-                   });
+    ConvertHexFile(input, output, command.encode, &report, [&](const ConversionOutcome& outcome) {
+      json.SetConversion(report, outcome.warnings);
+    });
   }
   json.SetWritten({report.imageLength, report.imageFileCrc32, report.imageCrc32});
   return kExitDone;
