@@ -384,12 +384,14 @@ TEST_F(CliProcessTest, RedirectionsThatShareEverythingNeverOverwriteTheInput) {
     std::string err;
   };
   const Case cases[] = {
-      {L"convert - fw.hex", "fw.hex", "unused.txt", 1, "quarvell-cli: fw.hex: I/O error 32.\n"},
+      {L"convert - fw.hex", "fw.hex", "unused.txt", 1,
+       "quarvell-cli: fw.hex: I/O error 32 (the output is the input file).\n"},
       {L"decode - encoded.bin", "encoded.bin", "unused.txt", 1,
-       "quarvell-cli: encoded.bin: I/O error 32.\n"},
-      {L"convert - -", "fw.hex", "fw.hex", 1, "quarvell-cli: standard output: I/O error 32.\n"},
+       "quarvell-cli: encoded.bin: I/O error 32 (the output is the input file).\n"},
+      {L"convert - -", "fw.hex", "fw.hex", 1,
+       "quarvell-cli: standard output: I/O error 32 (the output is the input file).\n"},
       {L"convert fw.hex -", "unused.txt", "fw.hex", 1,
-       "quarvell-cli: standard output: I/O error 32.\n"},
+       "quarvell-cli: standard output: I/O error 32 (the output is the input file).\n"},
       {L"convert - out.bin", "fw.hex", "unused.txt", 0, ""},
       {L"convert fw.hex -", "unused.txt", "stdout.bin", 0, ""},
       {L"decode - -", "encoded.bin", "decoded.bin", 0, ""},
