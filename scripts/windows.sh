@@ -274,20 +274,23 @@ generate_inputs() {
 
 # Writes the image of every input in folder $2 (plain and encoded) into
 # folder $3 with converter $1. What the converter says of the inputs (the
-# generated ones warn) goes to $3.messages, not into the log.
+# generated ones warn) goes to $3.messages, input by input, not into the
+# log: each input's messages to a file of their own first, as conversions
+# running at once would mix their lines in one.
 convert_all() {
   local converter=$1 inputs=$2 outputs=$3
-  mkdir -p "$outputs"
+  mkdir -p "$outputs" "$outputs.said"
   export -f windows_cli linux_cli
   export wine cross linux
   find "$inputs" -name '*.hex' -printf '%f\n' | sort |
-    xargs -P "$jobs" -I{} bash -c '"$0" convert "$1/$3" "$2/$3.bin" &&
-      "$0" convert --encode "$1/$3" "$2/$3.encoded.bin"' "$converter" "$inputs" "$outputs" {} \
-      2>"$outputs.messages" || { cat "$outputs.messages" >&2; return 1; }
+    xargs -P "$jobs" -I{} bash -c '{ "$0" convert "$1/$3" "$2/$3.bin" &&
+      "$0" convert --encode "$1/$3" "$2/$3.encoded.bin"; } 2>"$2.said/$3"' \
+      "$converter" "$inputs" "$outputs" {} || { cat "$outputs.said"/* >&2; return 1; }
+  cat "$outputs.said"/* >"$outputs.messages"
 }
 
-# A file's lines in order, without carriage returns.
-sorted_lines() { tr -d '\r' <"$1" | sort; }
+# A file's lines without carriage returns.
+lines_of() { tr -d '\r' <"$1"; }
 
 compare_with_linux() {
   stage "Windows and Linux quarvell-cli on $compare_inputs generated inputs and the examples"
@@ -303,7 +306,7 @@ compare_with_linux() {
   [[ $images -eq $((2 * $(find "$folder/in" -name '*.hex' | wc -l))) ]] ||
     { echo "Linux made only $images images" >&2; exit 1; }
   diff -r "$folder/linux" "$folder/windows"
-  if ! diff <(sorted_lines "$folder/linux.messages") <(sorted_lines "$folder/windows.messages") >&2
+  if ! diff <(lines_of "$folder/linux.messages") <(lines_of "$folder/windows.messages") >&2
   then
     echo "Windows and Linux quarvell-cli warn differently (< Linux, > Windows)" >&2
     exit 1
