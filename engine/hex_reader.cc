@@ -13,6 +13,7 @@
 
 #include "program_fit.h"
 #include "quarvell/convert.h"
+#include "record.h"
 #include "record_checks.h"
 
 namespace quarvell {

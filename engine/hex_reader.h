@@ -8,26 +8,6 @@
 
 namespace quarvell {
 
-// A record line: ':', then the count, the address (two bytes) and the type,
-// then count data bytes and the checksum, each byte two hex digits. Data
-// records hold program words in groups of four bytes: low, middle, high,
-// filler.
-namespace record {
-inline constexpr int kCountColumn = 1;
-inline constexpr int kAddressColumn = 3;  // the high byte; the low one follows
-inline constexpr int kTypeColumn = 7;
-inline constexpr int kDataColumn = 9;  // also the header's length
-inline constexpr int kMinLength = kDataColumn + 2;  // the header and a checksum
-inline constexpr int kGroupBytes = 4;
-inline constexpr int kGroupColumns = 2 * kGroupBytes;
-
-inline constexpr std::int32_t kData = 0;
-inline constexpr std::int32_t kEndOfFile = 1;
-inline constexpr std::int32_t kExtendedSegmentAddress = 2;
-inline constexpr std::int32_t kExtendedLinearAddress = 4;
-inline constexpr std::int32_t kLastKnownType = 5;  // the start linear address
-}  // namespace record
-
 // The current input line: at most 100 characters, then a NUL. Each line
 // overwrites it from column 0 and nothing clears it, so a short line leaves an
 // earlier line's characters behind its NUL; those are part of how records

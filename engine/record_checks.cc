@@ -6,7 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "hex_reader.h"
+#include "quarvell/image.h"
+#include "record.h"
 
 namespace quarvell {
 namespace {
