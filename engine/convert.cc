@@ -1,5 +1,7 @@
 #include "quarvell/convert.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "hex_reader.h"
@@ -52,6 +54,18 @@ bool ConvertHexFileStrictly(const FileName& inputName, const FileName& outputNam
   }
   WriteOutput(*input, outputName, encode, *image, &report);
   return true;
+}
+
+ConversionOutcome ReadHexText(std::string_view text, ProgramImage& image,
+                              ConversionReport* report) {
+  return ReadHex(
+      [&text](char* buffer, std::size_t size) {
+        const std::size_t taken = std::min(size, text.size());
+        std::memcpy(buffer, text.data(), taken);
+        text.remove_prefix(taken);
+        return taken;
+      },
+      image, report);
 }
 
 }  // namespace quarvell

@@ -12,7 +12,6 @@
 #endif
 
 #include "program_fit.h"
-#include "quarvell/convert.h"
 #include "record.h"
 #include "record_checks.h"
 
@@ -346,18 +345,6 @@ ConversionOutcome ReadHex(ByteSource source, ProgramImage& image, ConversionRepo
   FinishReport(image.ImageLength, counted);
   return {counted.dataRecordsPlaced, leftOut.main.words, leftOut.main.first,
           WarningsOf(counted, leftOut)};
-}
-
-ConversionOutcome ReadHexText(std::string_view text, ProgramImage& image,
-                              ConversionReport* report) {
-  return ReadHex(
-      [&text](char* buffer, std::size_t size) {
-        const std::size_t taken = std::min(size, text.size());
-        std::memcpy(buffer, text.data(), taken);
-        text.remove_prefix(taken);
-        return taken;
-      },
-      image, report);
 }
 
 }  // namespace quarvell
