@@ -98,6 +98,14 @@ bool NameIsFile(const std::filesystem::path& path, int fd) {
          ::fstat(fd, &opened) == 0 && SameFile(named, opened);
 }
 
+// A descriptor of our own on a standard stream, closed on exec as the
+// files are.
+int Duplicate(int stream, const std::filesystem::path& name) {
+  const int fd = ::fcntl(stream, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) ThrowLastError(name);
+  return fd;
+}
+
 }  // namespace
 
 // errno values without a text of their own pass through as their number,
@@ -127,6 +135,9 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
     throw;
   }
 }
+
+InputFile::InputFile(StandardStream)
+    : path_(kStandardInputName), handle_(Duplicate(STDIN_FILENO, kStandardInputName)) {}
 
 InputFile::~InputFile() { CloseFile(handle_, path_); }
 
@@ -158,6 +169,18 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input
     }
   } catch (...) {
     CloseFile(handle_, path_);
+    throw;
+  }
+}
+
+OutputFile::OutputFile(StandardStream, const InputFile& input)
+    : path_(kStandardOutputName), handle_(Duplicate(STDOUT_FILENO, kStandardOutputName)) {
+  try {
+    if (SameFile(StatOf(Fd(handle_), path_), StatOf(Fd(input.handle_), path_)))
+      throw IoError::OutputIsInput(path_);
+  } catch (...) {
+    ::close(Fd(handle_));
+    handle_ = -1;
     throw;
   }
 }
