@@ -10,7 +10,7 @@ source "$(dirname "$0")/common.sh"
 cd "$root"
 
 stage "clang-format"
-mapfile -t sources < <(git ls-files -- engine cli ui web tests bench fuzz | grep -E '\.(cc|cpp|h)$')
+mapfile -t sources < <(git ls-files -- engine cli ui web tests bench fuzz | grep -E '\.(cc|h)$')
 clang-format-14 --dry-run --Werror "${sources[@]}"
 echo "clang-format: ${#sources[@]} files as formatted"
 
@@ -28,7 +28,7 @@ fi
 compiled=$(grep -o '"file": "[^"]*"' "$build/compile_commands.json" | cut -d'"' -f4 | sort -u)
 tidy=()
 for source in "${sources[@]}"; do
-  if [[ $source =~ \.(cc|cpp)$ ]] && grep -qxF "$root/$source" <<<"$compiled"; then
+  if [[ $source =~ \.cc$ ]] && grep -qxF "$root/$source" <<<"$compiled"; then
     tidy+=("$source")
   fi
 done

@@ -72,7 +72,7 @@ tidy_windows_sources() {
     sed -n '/^#include <...> search starts here:$/,/^End of search list\.$/s/^ //p' |
     grep -vE '/include(-fixed)?$' | sed 's/^/--extra-arg-before=-isystem/')
   mapfile -t sources < <(grep -o '"file": "[^"]*"' "$cross/compile_commands.json" | cut -d'"' -f4 |
-    grep -F "$root/" | grep -v "^$build/" | grep -E 'win32.*\.(cc|cpp)$' | sort -u)
+    grep -F "$root/" | grep -v "^$build/" | grep -E 'win32.*\.cc$' | sort -u)
   local root_pattern
   root_pattern=$(sed 's/[][\.^$*+?(){}|]/\\&/g' <<<"$root")
   printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -n 1 clang-tidy-14 -p "$cross" --quiet \

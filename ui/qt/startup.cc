@@ -1,4 +1,4 @@
-// Holds main(); the window itself, the form, lives in main.cpp.
+// Holds main(); the window itself, the form, lives in main.cc.
 #include <cstdio>
 
 #include "application.h"
