@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "quarvell/io_error.h"
+#include "quarvell/stream.h"
+
+namespace quarvell {
+
+// The engine's own thin layer over the operating system's files. Every
+// operation is checked at once and raises IoError on failure; destructors
+// release without checking, for the paths that are already failing.
+
+class InputFile {
+ public:
+  // Opens path for reading. Others may write to it meanwhile, but (where the
+  // system enforces it) not read it; a reader that holds it already is
+  // waited for (up to about two seconds) before the sharing violation.
+  explicit InputFile(const std::filesystem::path& path);
+  // Reads standard input through a handle of its own, so that closing it
+  // leaves the process's stream open.
+  explicit InputFile(StandardStream);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Reads up to size bytes; returns 0 only at the end of the file.
+  std::size_t Read(char* buffer, std::size_t size);
+  // Releases the file once everything needed is read. A failing close then
+  // has lost nothing, so it is not an error.
+  void Close() noexcept;
+
+  const std::filesystem::path& path() const noexcept { return path_; }
+
+ private:
+  friend class OutputFile;
+  std::filesystem::path path_;
+  std::intptr_t handle_ = -1;
+};
+
+// Created only once the input is read, so that a failed or interrupted read
+// leaves an earlier file of that name as it was.
+class OutputFile {
+ public:
+  // Creates path for writing, replacing an existing file, while others may
+  // only read it; a second writer of the same file is refused with the
+  // sharing-violation code. So is path when it is the file that input has
+  // open, before anything is truncated.
+  OutputFile(const std::filesystem::path& path, const InputFile& input);
+  // Writes standard output, through a handle of its own, as a device is
+  // written: never truncated (an appending redirection keeps what it held),
+  // locked, emptied or removed, as what went into a pipe cannot be taken
+  // back. Refused, as a named output is, when it is the file that input has
+  // open.
+  OutputFile(StandardStream, const InputFile& input);
+  // Unless Close() succeeded, empties the file that it wrote (wherever a link
+  // led) and deletes path if path still is that file, then closes it. A device
+  // is left alone.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Writes all of data; a short write raises "Disk full".
+  void Write(const void* data, std::size_t size);
+  // Closing is the last part of the write: a failing close (a network file
+  // system reports late write errors there) raises, and the destructor then
+  // cleans up as after any failed write.
+  void Close();
+
+ private:
+  std::filesystem::path path_;
+  std::intptr_t handle_ = -1;
+  // What a failed write undoes: a file that this conversion created or
+  // truncated, not a device, is emptied; its name is removed unless it was
+  // only a link to it.
+  bool emptyIfFailed_ = false;
+  bool removeIfFailed_ = false;
+  bool kept_ = false;
+};
+
+// Opens the input or creates the output that name gives.
+std::unique_ptr<InputFile> OpenInput(const FileName& name);
+std::unique_ptr<OutputFile> CreateOutput(const FileName& name, const InputFile& input);
+
+// The I/O error for the system's last failed call, named by path: for a
+// file that the engine did not open, such as standard output.
+IoError LastSystemError(const std::filesystem::path& path);
+
+}  // namespace quarvell
