@@ -33,7 +33,9 @@ void RegisterInputBenchmark(const std::string& name, const std::filesystem::path
 
 void RegisterConvertBenchmark(const std::string& name, const std::filesystem::path& input,
                               const std::filesystem::path& output, bool encode) {
-  RegisterInputBenchmark(name, input, [=] { ConvertHexFile(input, output, encode); });
+  RegisterInputBenchmark(name, input, [=] {
+    ConvertHexFile(input, output, encode ? Encoding::kEncoded : Encoding::kPlain);
+  });
 }
 
 void RegisterReadTextBenchmark(const std::string& name, const std::filesystem::path& input) {

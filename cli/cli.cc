@@ -11,10 +11,9 @@
 #include "json_report.h"
 #include "names.h"
 #include "quarvell/convert.h"
+#include "quarvell/decode.h"
 #include "quarvell/file.h"
-#include "quarvell/image.h"
 #include "quarvell/io_error.h"
-#include "quarvell/stream.h"
 
 namespace quarvell {
 namespace {
@@ -159,12 +158,12 @@ bool IsStandardOutput(const std::filesystem::path& file) {
          file == "/proc/self/fd/1";
 }
 
-FileName NameOf(const std::filesystem::path& file) {
+FileOrStream NameOf(const std::filesystem::path& file) {
   if (IsStandardStream(file)) return StandardStream{};
   return file;
 }
 
-FileName OutputNameOf(const std::filesystem::path& file) {
+FileOrStream OutputNameOf(const std::filesystem::path& file) {
   if (IsStandardOutput(file)) return StandardStream{};
   return file;
 }
@@ -254,12 +253,12 @@ void PrintCount(const char* label, std::int64_t count, const std::string& first,
 
 void PrintSummary(const ConversionReport& report, std::ostream& out) {
   out << "lines read              " << report.linesRead << '\n'
-      << "data records placed     " << report.dataRecordsPlaced << '\n';
+      << "data records placed     " << report.outcome.dataRecordsPlaced << '\n';
   PrintDroppedRecords(report, out);
   out << '\n' << "program words placed    " << report.programWordsPlaced << '\n';
-  PrintCount("program words left out  ", report.programWordsLeftOut,
+  PrintCount("program words left out  ", report.outcome.programWordsLeftOut,
              "past the end of the image, the first at program address " +
-                 ProgramAddress(report.firstWordLeftOut),
+                 ProgramAddress(report.outcome.firstWordLeftOut),
              out);
   PrintCount(
       "auxiliary flash words   ", report.auxiliaryWordsLeftOut,
@@ -366,16 +365,18 @@ int Convert(const Command& command, std::ostream& out, std::ostream& err) {
   const std::filesystem::path& input = command.files[0];
   const std::filesystem::path output = OutputOf(command);
   const std::string shownInput = Shown(input, kStandardInputName);
+  const Encoding encoding = command.encode ? Encoding::kEncoded : Encoding::kPlain;
   ConversionReport report;
   if (command.strict) {
-    if (!ConvertHexFileStrictly(NameOf(input), OutputNameOf(output), command.encode, report))
-      return RefuseProblems(shownInput, report, err);
+    report = ConvertHexFile(NameOf(input), OutputNameOf(output), encoding, Checking::kStrict);
   } else {
     // --strict refuses whatever these warn of.
-    ConvertHexFile(
-        NameOf(input), OutputNameOf(output), command.encode, command.verbose ? &report : nullptr,
-        [&](const ConversionOutcome& outcome) { PrintWarnings(shownInput, outcome, err); });
+    report = ConvertHexFile(
+        NameOf(input), OutputNameOf(output), encoding,
+        command.verbose ? Checking::kEveryRecord : Checking::kForWarnings,
+        [&](const ConversionReport& read) { PrintWarnings(shownInput, read.outcome, err); });
   }
+  if (command.strict && report.problemCount > 0) return RefuseProblems(shownInput, report, err);
   if (command.verbose) {
     std::ostream& summary = ReportStream(command, out, err);
     summary << shownInput << " -> "

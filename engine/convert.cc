@@ -4,8 +4,9 @@
 #include <cstring>
 #include <memory>
 
+#include "file_layer.h"
 #include "hex_reader.h"
-#include "quarvell/file.h"
+#include "image_file.h"
 
 namespace quarvell {
 namespace {
@@ -16,48 +17,36 @@ ByteSource FileSource(InputFile& input) {
 
 // Creates the output only now that the whole input is read, so that an
 // earlier image of that name stays whole until there is a new one to write.
-// Notes the image file's sums in report when given.
-void WriteOutput(InputFile& input, const FileName& outputName, bool encode, ProgramImage& image,
-                 ConversionReport* report) {
-  if (encode) EncodeImage(image.used());
+// Notes the image file's sums in report.
+void WriteOutput(InputFile& input, const FileOrStream& outputName, Encoding encoding,
+                 ProgramImage& image, ConversionReport& report) {
+  if (encoding == Encoding::kEncoded) EncodeImage(image.used());
   const std::unique_ptr<OutputFile> output = CreateOutput(outputName, input);
   WriteImageFile(*output, image.used());
   input.Close();
   output->Close();
-  if (report) {
-    const ImageFileSums sums = SumsOfImageFile(image.used());
-    report->imageFileCrc32 = sums.fileCrc32;
-    report->imageCrc32 = sums.imageCrc32;
-  }
+  const ImageFileSums sums = SumsOfImageFile(image.used());
+  report.imageFileCrc32 = sums.fileCrc32;
+  report.imageCrc32 = sums.imageCrc32;
 }
 
 }  // namespace
 
-ConversionOutcome ConvertHexFile(const FileName& inputName, const FileName& outputName, bool encode,
-                                 ConversionReport* report, const ReadHandler& onRead) {
+ConversionReport ConvertHexFile(const FileOrStream& inputName, const FileOrStream& outputName,
+                                Encoding encoding, Checking checking, const ReadHandler& onRead) {
   const std::unique_ptr<InputFile> input = OpenInput(inputName);
   const auto image = std::make_unique<ProgramImage>();
-  ConversionOutcome outcome = ReadHex(FileSource(*input), *image, report);
-  if (onRead) onRead(outcome);
-  WriteOutput(*input, outputName, encode, *image, report);
-  return outcome;
-}
-
-bool ConvertHexFileStrictly(const FileName& inputName, const FileName& outputName, bool encode,
-                            ConversionReport& report) {
-  const std::unique_ptr<InputFile> input = OpenInput(inputName);
-  const auto image = std::make_unique<ProgramImage>();
-  ReadHex(FileSource(*input), *image, &report);
-  if (report.problemCount > 0) {
+  ConversionReport report = ReadHex(FileSource(*input), *image, checking);
+  if (onRead) onRead(report);
+  if (checking == Checking::kStrict && report.problemCount > 0) {
     input->Close();
-    return false;
+    return report;
   }
-  WriteOutput(*input, outputName, encode, *image, &report);
-  return true;
+  WriteOutput(*input, outputName, encoding, *image, report);
+  return report;
 }
 
-ConversionOutcome ReadHexText(std::string_view text, ProgramImage& image,
-                              ConversionReport* report) {
+ConversionReport ReadHexText(std::string_view text, ProgramImage& image, Checking checking) {
   return ReadHex(
       [&text](char* buffer, std::size_t size) {
         const std::size_t taken = std::min(size, text.size());
@@ -65,7 +54,7 @@ ConversionOutcome ReadHexText(std::string_view text, ProgramImage& image,
         text.remove_prefix(taken);
         return taken;
       },
-      image, report);
+      image, checking);
 }
 
 }  // namespace quarvell

@@ -1,3 +1,5 @@
+#include "quarvell/decode.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -5,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "quarvell/file.h"
+#include "file_layer.h"
+#include "image_file.h"
 #include "quarvell/image.h"
 
 namespace quarvell {
@@ -57,7 +60,7 @@ void CheckImageSize(std::uint64_t fileSize, const std::vector<std::uint8_t>& byt
 
 }  // namespace
 
-ImageFileSums DecodeImageFile(const FileName& inputName, const FileName& outputName) {
+ImageFileSums DecodeImageFile(const FileOrStream& inputName, const FileOrStream& outputName) {
   const std::unique_ptr<InputFile> input = OpenInput(inputName);
   std::vector<std::uint8_t> bytes;
   const std::uint64_t fileSize = ReadImageFile(*input, bytes);

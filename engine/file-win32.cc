@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "file_layer.h"
 #include "file_seams.h"
-#include "quarvell/file.h"
-#include "quarvell/io_error.h"
+#include "io_codes.h"
 #include "same_file-win32.h"
 
 namespace quarvell {

@@ -1,8 +1,6 @@
-#include "quarvell/stream.h"
-
 #include <memory>
 
-#include "quarvell/file.h"
+#include "file_layer.h"
 
 namespace quarvell {
 
@@ -10,13 +8,13 @@ bool IsStandardStreamName(const std::filesystem::path& path) {
   return path == kStandardInputName || path == kStandardOutputName;
 }
 
-std::unique_ptr<InputFile> OpenInput(const FileName& name) {
+std::unique_ptr<InputFile> OpenInput(const FileOrStream& name) {
   if (const auto* path = std::get_if<std::filesystem::path>(&name))
     return std::make_unique<InputFile>(*path);
   return std::make_unique<InputFile>(StandardStream{});
 }
 
-std::unique_ptr<OutputFile> CreateOutput(const FileName& name, const InputFile& input) {
+std::unique_ptr<OutputFile> CreateOutput(const FileOrStream& name, const InputFile& input) {
   if (const auto* path = std::get_if<std::filesystem::path>(&name))
     return std::make_unique<OutputFile>(*path, input);
   return std::make_unique<OutputFile>(StandardStream{}, input);

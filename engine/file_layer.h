@@ -5,8 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "quarvell/io_error.h"
-#include "quarvell/stream.h"
+#include "quarvell/file.h"
 
 namespace quarvell {
 
@@ -82,11 +81,10 @@ class OutputFile {
 };
 
 // Opens the input or creates the output that name gives.
-std::unique_ptr<InputFile> OpenInput(const FileName& name);
-std::unique_ptr<OutputFile> CreateOutput(const FileName& name, const InputFile& input);
+std::unique_ptr<InputFile> OpenInput(const FileOrStream& name);
+std::unique_ptr<OutputFile> CreateOutput(const FileOrStream& name, const InputFile& input);
 
-// The I/O error for the system's last failed call, named by path: for a
-// file that the engine did not open, such as standard output.
-IoError LastSystemError(const std::filesystem::path& path);
+// Whether path is the name that errors on a standard stream carry.
+bool IsStandardStreamName(const std::filesystem::path& path);
 
 }  // namespace quarvell

@@ -333,18 +333,16 @@ void ReadRecords(LineReader& reader, ProgramImage& image, Tracking& tracking) {
 
 }  // namespace
 
-ConversionOutcome ReadHex(ByteSource source, ProgramImage& image, ConversionReport* report) {
-  ConversionReport own;
-  ConversionReport& counted = report ? *report : own;
-  counted = {};
+ConversionReport ReadHex(ByteSource source, ProgramImage& image, Checking checking) {
+  ConversionReport report;
   LineReader reader(std::move(source));
-  Tracking tracking{counted, report != nullptr, {}, {}};
+  Tracking tracking{report, checking != Checking::kForWarnings, {}, {}};
   ReadRecords(reader, image, tracking);
   const WordsLeftOut leftOut = tracking.fit.Finish(image.used());
-  CountWordsLeftOut(leftOut, counted);
-  FinishReport(image.ImageLength, counted);
-  return {counted.dataRecordsPlaced, leftOut.main.words, leftOut.main.first,
-          WarningsOf(counted, leftOut)};
+  CountWordsLeftOut(leftOut, report);
+  FinishReport(image.ImageLength, report);
+  report.outcome.warnings = WarningsOf(report, leftOut);
+  return report;
 }
 
 }  // namespace quarvell

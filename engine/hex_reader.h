@@ -26,8 +26,8 @@ std::int32_t HexByteAt(int column);
 // readable bytes behind them.
 bool IsSoundRecord(LineRead read, const char* inBlock);
 
-// Reads hex records from source as ConvertHexFile reads a file, into image,
-// and fills report when given. Cannot fail unless the source does.
-ConversionOutcome ReadHex(ByteSource source, ProgramImage& image, ConversionReport* report);
+// Reads hex records from source as ConvertHexFile reads a file, into image.
+// Cannot fail unless the source does.
+ConversionReport ReadHex(ByteSource source, ProgramImage& image, Checking checking);
 
 }  // namespace quarvell

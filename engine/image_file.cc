@@ -1,7 +1,6 @@
-#include "quarvell/image.h"
+#include "image_file.h"
 
 #include "crc32.h"
-#include "quarvell/file.h"
 
 namespace quarvell {
 namespace {

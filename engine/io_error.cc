@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "io_codes.h"
+
 namespace quarvell {
 namespace {
 
 std::string UnlistedText(int code) { return "I/O error " + std::to_string(code); }
-
-}  // namespace
 
 std::string IoErrorText(int code) {
   switch (code) {
@@ -21,6 +21,8 @@ std::string IoErrorText(int code) {
     default: return UnlistedText(code);
   }
 }
+
+}  // namespace
 
 IoError::IoError(int code, std::filesystem::path path)
     : IoError(code, std::move(path), IoErrorText(code)) {}

@@ -223,7 +223,7 @@ void ImageWriters::Placed(std::int64_t line, std::size_t first, std::int32_t wor
 
 void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report) {
   if (placed) {
-    ++report.dataRecordsPlaced;
+    ++report.outcome.dataRecordsPlaced;
     return;
   }
   ++report.dataRecordsDropped;
@@ -240,8 +240,8 @@ std::string WordsText(std::int64_t words) {
 }  // namespace
 
 void CountWordsLeftOut(const WordsLeftOut& leftOut, ConversionReport& report) {
-  report.programWordsLeftOut = leftOut.main.words;
-  report.firstWordLeftOut = leftOut.main.first;
+  report.outcome.programWordsLeftOut = leftOut.main.words;
+  report.outcome.firstWordLeftOut = leftOut.main.first;
   report.auxiliaryWordsLeftOut = leftOut.auxiliary.words;
   report.firstAuxiliaryWordLeftOut = leftOut.auxiliary.first;
   if (leftOut.main.words > 0)

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "quarvell/file.h"
-#include "quarvell/io_error.h"
+#include "file_layer.h"
+#include "io_codes.h"
 #include "same_file-win32.h"
 
 // The standard streams as a conversion's input and output, beside the file

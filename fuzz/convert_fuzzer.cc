@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hex_reader.h"
+#include "image_file.h"
 #include "quarvell/convert.h"
 #include "quarvell/image.h"
 
@@ -32,11 +33,11 @@ void ResetLineBuffer() { std::memset(quarvell::LineBuffer, 0, sizeof quarvell::L
 
 // The used image bytes of reading input, from a reset line buffer, and what
 // the reading tells of them in outcome.
-Bytes Read(std::string_view input, quarvell::ConversionOutcome& outcome,
-           quarvell::ConversionReport* report = nullptr) {
+Bytes Read(std::string_view input, quarvell::ConversionReport& report,
+           quarvell::Checking checking = quarvell::Checking::kForWarnings) {
   ResetLineBuffer();
   const auto image = std::make_unique<quarvell::ProgramImage>();
-  outcome = quarvell::ReadHexText(input, *image, report);
+  report = quarvell::ReadHexText(input, *image, checking);
   Require(image->ImageLength >= 0 && image->ImageLength <= quarvell::ImageCapacity);
   return {image->used().begin(), image->used().end()};
 }
@@ -44,7 +45,7 @@ Bytes Read(std::string_view input, quarvell::ConversionOutcome& outcome,
 // Every line read is counted at most once, as skipped, placed, dropped, of
 // another type or the end-of-file record, and the lists stay within bounds.
 void RequireConsistentCounts(const quarvell::ConversionReport& report) {
-  Require(report.linesSkipped + report.dataRecordsPlaced + report.dataRecordsDropped +
+  Require(report.linesSkipped + report.outcome.dataRecordsPlaced + report.dataRecordsDropped +
               report.otherRecords + (report.endOfFileRecord ? 1 : 0) <=
           report.linesRead);
   Require(report.firstDroppedAddresses.size() <=
@@ -61,7 +62,7 @@ void RequireConsistentCounts(const quarvell::ConversionReport& report) {
 Bytes ReadInPieces(std::string_view input, quarvell::ConversionReport& report) {
   ResetLineBuffer();
   const auto image = std::make_unique<quarvell::ProgramImage>();
-  quarvell::ReadHex(
+  report = quarvell::ReadHex(
       [&input](char* buffer, std::size_t size) {
         if (input.empty()) return std::size_t{0};
         const std::size_t piece = 1 + (static_cast<unsigned char>(input.front()) & 0x3Fu);
@@ -70,7 +71,7 @@ Bytes ReadInPieces(std::string_view input, quarvell::ConversionReport& report) {
         input.remove_prefix(taken);
         return taken;
       },
-      *image, &report);
+      *image, quarvell::Checking::kEveryRecord);
   return {image->used().begin(), image->used().end()};
 }
 
@@ -79,11 +80,12 @@ Bytes ReadInPieces(std::string_view input, quarvell::ConversionReport& report) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  quarvell::ConversionOutcome outcome;
-  const Bytes plain = Read(input, outcome);
-  quarvell::ConversionOutcome again;
+  quarvell::ConversionReport quick;
+  const Bytes plain = Read(input, quick);
+  const quarvell::ConversionOutcome& outcome = quick.outcome;
+  quarvell::ConversionReport again;
   Require(Read(input, again) == plain);
-  Require(again == outcome);
+  Require(again.outcome == outcome);
 
   Bytes encoded = plain;
   quarvell::EncodeImage(encoded);
@@ -91,17 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(encoded == plain);
 
   quarvell::ConversionReport report;
-  quarvell::ConversionOutcome reported;
-  Require(Read(input, reported, &report) == plain);
-  // The warnings too: a conversion without a report checks a sound record in
-  // one pass and the others in full, as a report does every line.
-  Require(reported == outcome);
+  Require(Read(input, report, quarvell::Checking::kEveryRecord) == plain);
+  // The warnings too: a conversion for the warnings alone checks a sound
+  // record in one pass and the others in full, as every record's check does
+  // every line.
+  Require(report.outcome == outcome);
   Require(report.imageLength == static_cast<std::int32_t>(plain.size()));
-  // The warnings' counts are the report's, and what they warn of a strict
-  // caller refuses.
-  Require(outcome.dataRecordsPlaced == report.dataRecordsPlaced);
-  Require(outcome.programWordsLeftOut == report.programWordsLeftOut);
-  Require(outcome.firstWordLeftOut == report.firstWordLeftOut);
+  // What the warnings warn of a strict caller refuses.
   // A line keeps 100 characters: 11 whole program words.
   Require(outcome.programWordsLeftOut <= 11 * report.dataRecordsDropped);
   Require(outcome.warnings.empty() || report.problemCount > 0);

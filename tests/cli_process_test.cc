@@ -88,8 +88,8 @@ TEST_F(CliProcessTest, JsonGoesToStandardErrorWhenTheImageGoesToStandardOutput) 
 
 TEST_F(CliProcessTest, PipesInAndOutGiveTheImagesOfFiles) {
   WriteFile(dir / "fw.hex", LargeHex());
-  ConvertHexFile(dir / "fw.hex", dir / "plain.bin", false);
-  ConvertHexFile(dir / "fw.hex", dir / "encoded.bin", true);
+  ConvertHexFile(dir / "fw.hex", dir / "plain.bin");
+  ConvertHexFile(dir / "fw.hex", dir / "encoded.bin", Encoding::kEncoded);
   ASSERT_GT(ReadBytes(dir / "plain.bin").size(), 70000u);
   const std::string fromHex = "cat " + Quoted(dir / "fw.hex") + " | ";
   const std::string fromEncoded = "cat " + Quoted(dir / "encoded.bin") + " | ";
@@ -124,7 +124,7 @@ TEST_F(CliProcessTest, PipesInAndOutGiveTheImagesOfFiles) {
 
 TEST_F(CliProcessTest, VerboseGoesToStandardErrorWhenTheImageTakesStandardOutput) {
   WriteFile(dir / "fw.hex", good);
-  ConvertHexFile(dir / "fw.hex", dir / "plain.bin", false);
+  ConvertHexFile(dir / "fw.hex", dir / "plain.bin");
   // Standard output by its system's names is "-" too.
   for (const char* output : {"-", "/dev/stdout", "/dev/fd/1"}) {
     SCOPED_TRACE(output);
@@ -280,7 +280,7 @@ TEST_F(CliProcessTest, FailedStandardOutputIsAnError) {
 
 TEST_F(CliProcessTest, StrictReadsAPipeOnce) {
   WriteFile(dir / "fw.hex", good);
-  ConvertHexFile(dir / "fw.hex", dir / "expected.bin", false);
+  ConvertHexFile(dir / "fw.hex", dir / "expected.bin");
   for (const auto& [name, before] : StandardInputs()) {
     SCOPED_TRACE(name);
     const ProcessResult run = ConvertStrictly(before);

@@ -62,7 +62,7 @@ class CliProcessTest : public ::testing::Test {
     fs::create_directories(dir.path() / u8"固件");
     WriteFile(dir.path() / u8"prüfung/fw-ü.hex", good);
     WriteFile(dir.path() / u8"固件/прошивка.hex", good);
-    ConvertHexFile(dir.path() / u8"prüfung/fw-ü.hex", captured / "expected.bin", false);
+    ConvertHexFile(dir.path() / u8"prüfung/fw-ü.hex", captured / "expected.bin");
   }
 
   // Runs quarvell-cli as Start does. Under wine a process now and then ends
@@ -267,8 +267,8 @@ PipedResult RunPiped(const fs::path& folder, const std::wstring& args, const std
 TEST_F(CliProcessTest, PipesInAndOutGiveTheImagesOfFilesInBinary) {
   const std::string hex = testing::LargeHex();
   WriteFile(dir / "large.hex", hex);
-  ConvertHexFile(dir / "large.hex", captured / "plain.bin", false);
-  ConvertHexFile(dir / "large.hex", captured / "encoded.bin", true);
+  ConvertHexFile(dir / "large.hex", captured / "plain.bin");
+  ConvertHexFile(dir / "large.hex", captured / "encoded.bin", Encoding::kEncoded);
   const std::string plain = ReadFile(captured / "plain.bin");
   const std::string encoded = ReadFile(captured / "encoded.bin");
   ASSERT_NE(plain.find("\r\n"), std::string::npos);

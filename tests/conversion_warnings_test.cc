@@ -43,12 +43,12 @@ class ConversionWarnings : public ::testing::TestWithParam<WarningCase> {};
 
 TEST_P(ConversionWarnings, AreGivenWithOrWithoutAReportAndRefusedStrictly) {
   const auto image = std::make_unique<ProgramImage>();
-  const ConversionOutcome outcome = ReadHexText(GetParam().hex, *image);
+  const ConversionOutcome outcome = ReadHexText(GetParam().hex, *image).outcome;
   EXPECT_EQ(outcome.warnings, GetParam().warnings);
   // The full checks of a report find the same, and a strict caller refuses.
   const auto again = std::make_unique<ProgramImage>();
-  ConversionReport report;
-  EXPECT_EQ(ReadHexText(GetParam().hex, *again, &report), outcome);
+  const ConversionReport report = ReadHexText(GetParam().hex, *again, Checking::kEveryRecord);
+  EXPECT_EQ(report.outcome, outcome);
   EXPECT_EQ(again->bytes, image->bytes);
   EXPECT_EQ(again->ImageLength, image->ImageLength);
   EXPECT_EQ(FirstProblem(report), GetParam().firstProblem);

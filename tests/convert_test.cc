@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "hex_reader.h"
+#include "image_file.h"
 #include "quarvell/image.h"
 #include "test_files.h"
 

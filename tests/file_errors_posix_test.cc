@@ -14,8 +14,10 @@
 #include <utility>
 
 #include "file_errors.h"
+#include "file_layer.h"
+#include "io_codes.h"
 #include "quarvell/convert.h"
-#include "quarvell/file.h"
+#include "quarvell/decode.h"
 #include "quarvell/image.h"
 #include "quarvell/io_error.h"
 #include "test_files.h"
@@ -142,7 +144,7 @@ TEST(PosixFileErrors, NoFileLeftToOpenIsTooManyOpenFiles) {
     {
       const ResourceLimit limit(RLIMIT_NOFILE, LowestFreeDescriptor() + more);
       try {
-        ConvertHexFile(dir / "in.hex", dir / "out.bin", false);
+        ConvertHexFile(dir / "in.hex", dir / "out.bin");
       } catch (const IoError& caught) {
         error = caught;
       }
@@ -276,7 +278,7 @@ TEST(PosixFileErrors, NothingKeepsASecondConversionFromAnInputBeingConverted) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
   const InputFile first(dir / "in.hex");
-  ConvertHexFile(dir / "in.hex", dir / "encoded.bin", true);
+  ConvertHexFile(dir / "in.hex", dir / "encoded.bin", Encoding::kEncoded);
   EXPECT_EQ(testing::HeaderOf(dir / "encoded.bin"), 6u);
 }
 

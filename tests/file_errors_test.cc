@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "file_layer.h"
+#include "io_codes.h"
 #include "quarvell/convert.h"
-#include "quarvell/file.h"
+#include "quarvell/decode.h"
 #include "quarvell/io_error.h"
 #include "test_files.h"
 
@@ -17,7 +19,7 @@ void testing::ExpectConversionFailure(const std::filesystem::path& input,
                                       const std::filesystem::path& failedPath) {
   const int openBefore = OpenFileCount();
   try {
-    ConvertHexFile(input, output, false);
+    ConvertHexFile(input, output);
     ADD_FAILURE() << "no error for " << input << " -> " << output;
   } catch (const IoError& error) {
     EXPECT_EQ(error.what(), text);
@@ -45,7 +47,7 @@ TEST(FileErrors, Texts) {
                                                {106, "Invalid numeric input"},
                                                {32, "I/O error 32"},
                                                {0, "I/O error 0"}};
-  for (const auto& [code, text] : table) EXPECT_EQ(IoErrorText(code), text);
+  for (const auto& [code, text] : table) EXPECT_STREQ(IoError(code, "f").what(), text);
   // The table's text stays first; a system code outside the table keeps its
   // number, even one that is also a table code.
   EXPECT_EQ(IoError::Explained(3, "x", "no such folder").what(),
@@ -110,7 +112,7 @@ TEST(FileErrors, LongerEarlierOutputIsReplacedWhole) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
   WriteFile(dir / "out.bin", std::string(800, '\x5A'));
-  ConvertHexFile(dir / "in.hex", dir / "out.bin", false);
+  ConvertHexFile(dir / "in.hex", dir / "out.bin");
   EXPECT_EQ(testing::ReadBytes(dir / "out.bin"),
             (std::vector<std::uint8_t>{0, 0, 0, 6, 3, 2, 1, 6, 5, 4}));
 }
@@ -135,7 +137,7 @@ TEST(FileErrors, ClosingIsPartOfTheWriteButNotOfTheRead) {
       return testing::CloseFailingAsDiskFull(handle);
     };
     if (c.converts) {
-      ConvertHexFile(dir / "in.hex", dir / "out.bin", false);
+      ConvertHexFile(dir / "in.hex", dir / "out.bin");
       EXPECT_EQ(testing::HeaderOf(dir / "out.bin"), 6u);
     } else {
       ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "Disk full", dir / "out.bin");
@@ -151,7 +153,7 @@ TEST(FileErrors, RetryAfterAFailureWorks) {
   WriteFile(dir / "in.hex", kSmallHex);
   ExpectConversionFailure(dir / "in.hex", dir / "in.hex",
                           "I/O error 32 (the output is the input file)", dir / "in.hex");
-  ConvertHexFile(dir / "in.hex", dir / "out.bin", false);
+  ConvertHexFile(dir / "in.hex", dir / "out.bin");
   EXPECT_EQ(testing::HeaderOf(dir / "out.bin"), 6u);
 }
 

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "file_errors.h"
+#include "file_layer.h"
+#include "io_codes.h"
 #include "quarvell/convert.h"
-#include "quarvell/file.h"
+#include "quarvell/decode.h"
 #include "quarvell/io_error.h"
 #include "test_files.h"
 
@@ -103,7 +105,7 @@ TEST(WindowsFileErrors, InputReadElsewhereForAMomentIsWaitedForAndForLongerFails
       if (retry == c.releasedAtRetry) scanner.Release();
     };
     if (c.converts) {
-      ConvertHexFile(dir / "in.hex", dir / "out.bin", false);
+      ConvertHexFile(dir / "in.hex", dir / "out.bin");
       EXPECT_EQ(testing::HeaderOf(dir / "out.bin"), 6u);
     } else {
       ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "I/O error 32", dir / "in.hex");
@@ -217,7 +219,7 @@ TEST(WindowsFileErrors, NamesReachTheSystemAbsoluteWithTheLongNamePrefix) {
     std::vector<fs::path> names;
     fileSeams.systemName = [&](const fs::path& name) { names.push_back(name); };
     try {
-      ConvertHexFile(given, dir / "out.bin", false);
+      ConvertHexFile(given, dir / "out.bin");
       ADD_FAILURE() << "converted";
     } catch (const IoError& error) {
       EXPECT_EQ(error.path(), given);
@@ -232,7 +234,7 @@ TEST(WindowsFileErrors, NamesLongerThan260CharactersConvertAndAreShownAsGiven) {
   while (folder.native().size() <= 300) folder /= std::wstring(60, L'x');
   fs::create_directories(folder);
   WriteFile(folder / "in.hex", kSmallHex);
-  ConvertHexFile(folder / "in.hex", folder / "out.bin", false);
+  ConvertHexFile(folder / "in.hex", folder / "out.bin");
   EXPECT_EQ(testing::HeaderOf(folder / "out.bin"), 6u);
   ExpectConversionFailure(folder / "missing.hex", folder / "out.bin", "File not found",
                           folder / "missing.hex");
@@ -277,7 +279,7 @@ TEST(WindowsFileErrors, InputHeldOpenForWritingOnlyElsewhereConverts) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
   const HeldOpen writer(dir / "in.hex", GENERIC_WRITE);
-  ConvertHexFile(dir / "in.hex", dir / "out.bin", false);
+  ConvertHexFile(dir / "in.hex", dir / "out.bin");
   EXPECT_EQ(testing::HeaderOf(dir / "out.bin"), 6u);
 }
 
@@ -332,7 +334,7 @@ TEST(WindowsFileErrors, PipeClosedByItsWriterIsTheEndOfTheInput) {
   });
   const TempDir dir;
   try {
-    ConvertHexFile(name, dir / "out.bin", false);
+    ConvertHexFile(name, dir / "out.bin");
   } catch (const std::exception& error) {
     ADD_FAILURE() << error.what();
     // Connects in its place, so that the writer does not wait for ever.

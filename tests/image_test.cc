@@ -5,7 +5,9 @@
 #include <random>
 
 #include "crc32.h"
+#include "image_file.h"
 #include "quarvell/convert.h"
+#include "quarvell/decode.h"
 #include "test_files.h"
 
 namespace quarvell {
@@ -54,8 +56,8 @@ TEST_F(DecodeImageFileTest, UndoesTheEncodingOfAConversion) {
   const std::string hex =
       Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) + Record(0x40, 0, {7, 8, 9, 0}) + testing::kEndOfFile;
   WriteFile(dir / "in.hex", hex);
-  ConvertHexFile(dir / "in.hex", dir / "plain.bin", false);
-  ConvertHexFile(dir / "in.hex", dir / "encoded.bin", true);
+  ConvertHexFile(dir / "in.hex", dir / "plain.bin");
+  ConvertHexFile(dir / "in.hex", dir / "encoded.bin", Encoding::kEncoded);
   ASSERT_NE(ReadBytes(dir / "plain.bin"), ReadBytes(dir / "encoded.bin"));
   DecodeImageFile(dir / "encoded.bin", dir / "decoded.bin");
   EXPECT_EQ(ReadBytes(dir / "decoded.bin"), ReadBytes(dir / "plain.bin"));
@@ -99,12 +101,13 @@ TEST(Crc32, OfTheImageFileAsWrittenHeaderIncluded) {
   const TempDir dir;
   WriteFile(dir / "in.hex", Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) + testing::kEndOfFile);
   for (const auto& [encode, crc] : {std::pair{false, 0xBA255709U}, std::pair{true, 0x63DD4629U}}) {
-    ConversionReport report;
-    ConvertHexFile(dir / "in.hex", dir / "out.bin", encode, &report);
-    EXPECT_EQ(report.imageFileCrc32, crc) << encode;
-    report = {};
-    ASSERT_TRUE(ConvertHexFileStrictly(dir / "in.hex", dir / "out.bin", encode, report));
-    EXPECT_EQ(report.imageFileCrc32, crc) << encode;
+    const Encoding encoding = encode ? Encoding::kEncoded : Encoding::kPlain;
+    EXPECT_EQ(ConvertHexFile(dir / "in.hex", dir / "out.bin", encoding).imageFileCrc32, crc)
+        << encode;
+    const ConversionReport strict =
+        ConvertHexFile(dir / "in.hex", dir / "out.bin", encoding, Checking::kStrict);
+    ASSERT_EQ(strict.problemCount, 0);
+    EXPECT_EQ(strict.imageFileCrc32, crc) << encode;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "image_file.h"
 #include "line_reader.h"
 #include "quarvell/convert.h"
 #include "test_files.h"
@@ -130,11 +131,10 @@ TEST(Reading, LineEndSplitAcrossTwoBlocksIsOneLineEnd) {
   // The CR is the last byte of the first block and the LF the first of the
   // next; a reader that took the LF for a line of its own would count three.
   const auto image = std::make_unique<ProgramImage>();
-  ConversionReport report;
-  ReadHexText(std::string(LineReader::kBlockSize - 1, 'X') + "\r\n" + Word(0, "\r\n"), *image,
-              &report);
+  const ConversionReport report =
+      ReadHexText(std::string(LineReader::kBlockSize - 1, 'X') + "\r\n" + Word(0, "\r\n"), *image);
   EXPECT_EQ(report.linesRead, 2);
-  EXPECT_EQ(report.dataRecordsPlaced, 1);
+  EXPECT_EQ(report.outcome.dataRecordsPlaced, 1);
 }
 
 TEST(FindStop, VectorAndPortableSearchesAgree) {

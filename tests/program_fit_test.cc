@@ -49,9 +49,9 @@ std::string Words(std::uint32_t first, std::uint32_t count, std::uint32_t value 
   return hex;
 }
 
-ConversionOutcome OutcomeOf(const std::string& hex, ConversionReport* report = nullptr) {
+ConversionReport ReportOf(const std::string& hex, Checking checking = Checking::kForWarnings) {
   const auto image = std::make_unique<ProgramImage>();
-  return ReadHexText(hex + kEndOfFile, *image, report);
+  return ReadHexText(hex + kEndOfFile, *image, checking);
 }
 
 struct FitCase {
@@ -87,7 +87,7 @@ std::vector<ConversionWarning> LeftOutWarnings(const FitCase& c, const Conversio
 
 TEST_P(ProgramFit, CountsTheWordsLeftOutThatHoldProgram) {
   const FitCase& c = GetParam();
-  const ConversionOutcome outcome = OutcomeOf(c.hex);
+  const ConversionOutcome outcome = ReportOf(c.hex).outcome;
   EXPECT_EQ(outcome.programWordsLeftOut, c.wordsLeftOut);
   EXPECT_EQ(outcome.firstWordLeftOut, c.firstLeftOut);
   std::vector<ConversionWarning> warnings = outcome.warnings;
@@ -96,10 +96,8 @@ TEST_P(ProgramFit, CountsTheWordsLeftOutThatHoldProgram) {
   });
   EXPECT_EQ(warnings, LeftOutWarnings(c, outcome));
   // A report counts the same, and a strict caller refuses them.
-  ConversionReport report;
-  EXPECT_EQ(OutcomeOf(c.hex, &report), outcome);
-  EXPECT_EQ(report.programWordsLeftOut, c.wordsLeftOut);
-  EXPECT_EQ(report.firstWordLeftOut, c.firstLeftOut);
+  const ConversionReport report = ReportOf(c.hex, Checking::kEveryRecord);
+  EXPECT_EQ(report.outcome, outcome);
   EXPECT_EQ(report.auxiliaryWordsLeftOut, c.auxiliaryLeftOut);
   EXPECT_EQ(report.firstAuxiliaryWordLeftOut, c.firstAuxiliary);
   EXPECT_EQ(report.problemCount, (c.wordsLeftOut > 0 ? 1 : 0) + (c.auxiliaryLeftOut > 0 ? 1 : 0) +

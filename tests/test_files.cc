@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "hex_record.h"
+#include "image_file.h"
 #include "quarvell/convert.h"
 #include "quarvell/image.h"
 
@@ -42,7 +43,7 @@ std::uint32_t HeaderOf(const std::filesystem::path& path) {
 std::vector<std::uint8_t> ConvertText(const std::string& hex, bool encode) {
   const TempDir dir;
   WriteFile(dir / "in.hex", hex);
-  ConvertHexFile(dir / "in.hex", dir / "out.bin", encode);
+  ConvertHexFile(dir / "in.hex", dir / "out.bin", encode ? Encoding::kEncoded : Encoding::kPlain);
   return ReadBytes(dir / "out.bin");
 }
 

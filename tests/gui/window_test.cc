@@ -38,6 +38,7 @@
 
 #include "application.h"
 #include "command_line.h"
+#include "image_file.h"
 #include "main.h"
 #include "modal_answers.h"
 #include "qt_printers.h"

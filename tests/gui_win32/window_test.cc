@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "application.h"
+#include "image_file.h"
 #include "main.h"
 #include "quarvell/image.h"
 #include "system_user.h"

@@ -195,12 +195,12 @@ void TForm1::ConvertConfirmedInput() {
                          QStringLiteral("Must select output file"));
     return;
   }
-  const quarvell::ConversionOutcome outcome =
-      quarvell::ConvertHexFile(inputFile_, QFileInfo(SaveDialog1.FileName()).filesystemFilePath(),
-                               cbEncodeOutput->isChecked());
+  const quarvell::ConversionReport report = quarvell::ConvertHexFile(
+      inputFile_, QFileInfo(SaveDialog1.FileName()).filesystemFilePath(),
+      cbEncodeOutput->isChecked() ? quarvell::Encoding::kEncoded : quarvell::Encoding::kPlain);
   lblComplete->show();
   Timer1.SetEnabled(true);
-  if (const std::u16string warnings = quarvell::window::ConversionWarnings(outcome);
+  if (const std::u16string warnings = quarvell::window::ConversionWarnings(report.outcome);
       !warnings.empty())
     QMessageBox::warning(this, QStringLiteral("Warning"), QString::fromStdU16String(warnings));
 }

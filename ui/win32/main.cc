@@ -361,12 +361,13 @@ void TForm1::ConvertConfirmedInput() {
     MessageBoxW(handle_, L"Must select output file", L"Warning", MB_OK | MB_ICONWARNING);
     return;
   }
-  const quarvell::ConversionOutcome outcome =
-      quarvell::ConvertHexFile(OpenDialog1.FileName(), SaveDialog1.FileName(),
-                               SendMessageW(cbEncodeOutput, BM_GETCHECK, 0, 0) == BST_CHECKED);
+  const quarvell::ConversionReport report = quarvell::ConvertHexFile(
+      OpenDialog1.FileName(), SaveDialog1.FileName(),
+      SendMessageW(cbEncodeOutput, BM_GETCHECK, 0, 0) == BST_CHECKED ? quarvell::Encoding::kEncoded
+                                                                     : quarvell::Encoding::kPlain);
   ShowWindow(lblComplete, SW_SHOWNA);
   Timer1.SetEnabled(true);
-  if (const std::u16string warnings = quarvell::window::ConversionWarnings(outcome);
+  if (const std::u16string warnings = quarvell::window::ConversionWarnings(report.outcome);
       !warnings.empty())
     MessageBoxW(handle_, ToWide(warnings).c_str(), L"Warning", MB_OK | MB_ICONWARNING);
 }

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <variant>
 
+#include "quarvell/io_error.h"
+
 namespace quarvell {
 
 // The process's standard input or output, already open, read and written as
@@ -16,9 +18,10 @@ inline constexpr const char* kStandardInputName = "standard input";
 inline constexpr const char* kStandardOutputName = "standard output";
 
 // A conversion's input or output: a file by its path, or the standard stream.
-using FileName = std::variant<std::filesystem::path, StandardStream>;
+using FileOrStream = std::variant<std::filesystem::path, StandardStream>;
 
-// Whether path is the name that errors on a standard stream carry.
-bool IsStandardStreamName(const std::filesystem::path& path);
+// The I/O error for the system's last failed call, named by path: for a
+// file that the engine did not open, such as standard output.
+IoError LastSystemError(const std::filesystem::path& path);
 
 }  // namespace quarvell

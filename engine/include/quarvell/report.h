@@ -7,6 +7,19 @@
 
 namespace quarvell {
 
+// How closely a conversion looks at its input's records.
+enum class Checking {
+  // What the image and the warnings need: the quickest. The report's
+  // problems are then only those of lines that are not sound records.
+  kForWarnings,
+  // Also every record as a strict reader of the format checks it, each
+  // problem in the report.
+  kEveryRecord,
+  // As kEveryRecord, and an input with a problem is refused: the output is
+  // never opened.
+  kStrict,
+};
+
 // Something a conversion's image lacks, or may hold wrongly, that the user is
 // told of whether or not the image is written. Each front words it for its
 // own place; the fields a kind does not use stay 0.
@@ -70,7 +83,7 @@ struct ConversionOutcome {
   bool operator==(const ConversionOutcome&) const = default;
 };
 
-// What a conversion saw, for callers that want to report on the input.
+// What a conversion saw, for callers that want to report on the input too.
 struct ConversionReport {
   struct Problem {
     std::int64_t line;  // 1-based
@@ -81,13 +94,12 @@ struct ConversionReport {
   static constexpr std::size_t kMaxDroppedAddresses = 5;
   static constexpr std::size_t kMaxProblems = 50;
 
+  // Whether the image holds the program, and what the user is warned of.
+  ConversionOutcome outcome;
   std::int64_t linesRead = 0;  // up to the end-of-file record
-  std::int64_t dataRecordsPlaced = 0;
   std::int64_t dataRecordsDropped = 0;  // did not fit the image
   std::vector<std::uint32_t> firstDroppedAddresses;  // byte addresses
   std::int64_t programWordsPlaced = 0;
-  std::int64_t programWordsLeftOut = 0;  // as ConversionOutcome counts them
-  std::uint32_t firstWordLeftOut = 0;
   std::int64_t auxiliaryWordsLeftOut = 0;  // from 0x7F0000, not data EEPROM
   std::uint32_t firstAuxiliaryWordLeftOut = 0;
   std::int64_t otherRecords = 0;  // types other than 00, 01, 04
