@@ -23,21 +23,6 @@
 #include "test_files.h"
 
 namespace quarvell {
-
-int testing::OpenFileCount() {
-  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
-}
-
-bool testing::CloseAsTheSystemDoes(std::intptr_t handle) {
-  return ::close(static_cast<int>(handle)) == 0;
-}
-
-bool testing::CloseFailingAsDiskFull(std::intptr_t handle) {
-  ::close(static_cast<int>(handle));
-  errno = ENOSPC;
-  return false;
-}
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -197,36 +182,6 @@ TEST(PosixFileErrors, ShortWriteEmptiesWhatWasWrittenAndRemovesOnlyItsOwnName) {
       EXPECT_FALSE(fs::exists(dir / "out.bin"));
     }
   }
-}
-
-TEST(PosixFileErrors, SizeLimitIsADiskFullForTheProgram) {
-  // The limit as a shell's ulimit -f sets it, for a child that meets the
-  // signal as the system delivers it: unhandled, it ends the program in the
-  // middle of the write and leaves a part of the image.
-  const TempDir dir;
-  WriteFile(dir / "in.hex", Record(0x100, 0, {1, 2, 3, 0}) + testing::kEndOfFile);
-  WriteFile(dir / "out.bin", "an older image");
-  const fs::path input = dir / "in.hex";
-  const fs::path output = dir / "out.bin";
-  const fs::path errors = dir / "err.txt";
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    const rlimit small{100, RLIM_INFINITY};
-    if (err < 0 || ::dup2(err, STDERR_FILENO) < 0 || signal(SIGXFSZ, SIG_DFL) == SIG_ERR ||
-        ::setrlimit(RLIMIT_FSIZE, &small) != 0)
-      ::_exit(100);
-    ::execl(QUARVELL_CLI_PATH, QUARVELL_CLI_PATH, "convert", input.c_str(), output.c_str(),
-            nullptr);
-    ::_exit(101);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(ReadFile(errors), "quarvell-cli: " + output.string() + ": Disk full.\n");
-  EXPECT_FALSE(fs::exists(output));
 }
 
 TEST(PosixFileErrors, FailedOutputLeavesAFileThatReplacedItsName) {

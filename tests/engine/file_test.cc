@@ -1,7 +1,6 @@
-#include "file_errors.h"
-
 #include <gtest/gtest.h>
 
+#include "file_errors.h"
 #include "file_layer.h"
 #include "io_codes.h"
 #include "quarvell/convert.h"
@@ -10,24 +9,6 @@
 #include "test_files.h"
 
 namespace quarvell {
-
-const std::string testing::kSmallHex =
-    testing::Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) + testing::kEndOfFile;
-
-void testing::ExpectConversionFailure(const std::filesystem::path& input,
-                                      const std::filesystem::path& output, const std::string& text,
-                                      const std::filesystem::path& failedPath) {
-  const int openBefore = OpenFileCount();
-  try {
-    ConvertHexFile(input, output);
-    ADD_FAILURE() << "no error for " << input << " -> " << output;
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.what(), text);
-    EXPECT_EQ(error.path(), failedPath);
-  }
-  EXPECT_EQ(OpenFileCount(), openBefore);
-}
-
 namespace {
 
 namespace fs = std::filesystem;

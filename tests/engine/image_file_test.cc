@@ -1,13 +1,13 @@
-#include "quarvell/image.h"
+#include "image_file.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "crc32.h"
-#include "image_file.h"
 #include "quarvell/convert.h"
 #include "quarvell/decode.h"
+#include "quarvell/image.h"
 #include "test_files.h"
 
 namespace quarvell {

@@ -1,10 +1,11 @@
+#include "line_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <memory>
 
 #include "image_file.h"
-#include "line_reader.h"
 #include "quarvell/convert.h"
 #include "test_files.h"
 
