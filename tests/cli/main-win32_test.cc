@@ -373,7 +373,7 @@ TEST_F(CliProcessTest, RedirectionsThatShareEverythingNeverOverwriteTheInput) {
   // The share modes of such redirections let the output open the input's
   // file: only the files' identities tell them apart. Another file in the
   // same folder converts.
-  ConvertHexFile(dir.path() / u8"prüfung/fw-ü.hex", dir / "encoded.bin", true);
+  ConvertHexFile(dir.path() / u8"prüfung/fw-ü.hex", dir / "encoded.bin", Encoding::kEncoded);
   const std::string plain = ReadFile(captured / "expected.bin");
   const std::string encoded = ReadFile(dir / "encoded.bin");
   struct Case {

@@ -112,7 +112,7 @@ TEST(WindowsFileErrors, OutputHeldByAViewerSharingReadAndWriteIsReplacedOrEmptie
       OutputFile output(dir / "out.bin", input);
       output.Write("part", 4);
     } else {
-      ConvertHexFile(dir / "in.hex", dir / "out.bin", false);
+      ConvertHexFile(dir / "in.hex", dir / "out.bin");
     }
     viewer.Release();
     if (fails) {
@@ -136,7 +136,7 @@ TEST(WindowsFileErrors, OutputRefusedTheRightToDeleteIsWrittenAndEmptiedOnFailur
       withDelete.push_back((access & DELETE) != 0);
       return (access & DELETE) != 0 ? refusal : 0;
     };
-    ConvertHexFile(dir / "in.hex", dir / "out.bin", false);
+    ConvertHexFile(dir / "in.hex", dir / "out.bin");
     EXPECT_EQ(testing::HeaderOf(dir / "out.bin"), 6u);
     EXPECT_EQ(withDelete, (std::vector<bool>{true, false}));
     {
