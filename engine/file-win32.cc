@@ -7,7 +7,6 @@
 #include "file_layer.h"
 #include "file_seams.h"
 #include "io_codes.h"
-#include "same_file-win32.h"
 
 namespace quarvell {
 namespace {
@@ -90,7 +89,7 @@ void WaitForRetry(int retry) {
   }
 }
 
-HANDLE OpenInput(const std::filesystem::path& path) {
+HANDLE OpenInputHandle(const std::filesystem::path& path) {
   const std::wstring name = SystemName(path);
   for (int retry = 1;; ++retry) {
     const HANDLE handle = OpenName(name, GENERIC_READ, FILE_SHARE_WRITE, OPEN_EXISTING);
@@ -145,8 +144,8 @@ bool NameLeadsTo(const std::wstring& name, HANDLE handle) {
 // sharing reading and writing but not deletion (a viewer, a flasher), it is
 // opened without it, and a failed write then leaves it empty. The input's
 // share mode refuses it as the output; that sharing violation says so.
-HANDLE OpenOutput(const std::wstring& name, const std::filesystem::path& path, HANDLE input,
-                  bool& deletable) {
+HANDLE OpenOutputHandle(const std::wstring& name, const std::filesystem::path& path, HANDLE input,
+                        bool& deletable) {
   constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
   const auto open = [&name](DWORD access) {
     const DWORD refused = fileSeams.outputOpen ? fileSeams.outputOpen(access) : 0;
@@ -208,6 +207,43 @@ DWORD ChunkSize(std::size_t size) {
   return static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
 }
 
+bool ReadIdentity(std::intptr_t handle, BY_HANDLE_FILE_INFORMATION& info) {
+  if (fileSeams.identity) {
+    if (const unsigned long refused = fileSeams.identity(handle); refused != 0) {
+      ::SetLastError(refused);
+      return false;
+    }
+  }
+  return ::GetFileInformationByHandle(Native(handle), &info) != 0;
+}
+
+// Refuses, with the sharing-violation code, an output handle that has the
+// input's file open: the share modes cannot tell it when another program
+// opened one of them, as for the standard streams. Only files on a disk have
+// an identity to compare; a pipe, a console or a device is no input's file.
+// An identity that cannot be read is not taken for a different file.
+void RefuseSameFile(std::intptr_t output, std::intptr_t input,
+                    const std::filesystem::path& outputPath) {
+  if (!IsDiskFile(Native(output)) || !IsDiskFile(Native(input))) return;
+  BY_HANDLE_FILE_INFORMATION written{};
+  BY_HANDLE_FILE_INFORMATION read{};
+  if (!ReadIdentity(output, written) || !ReadIdentity(input, read)) ThrowLastError(outputPath);
+  if (SameFile(written, read)) throw IoError::OutputIsInput(outputPath);
+}
+
+// A handle of our own on a standard stream; a process started without one
+// has none to duplicate.
+std::intptr_t Duplicate(DWORD stream, const std::filesystem::path& name) {
+  const HANDLE standard = ::GetStdHandle(stream);
+  if (standard == nullptr || standard == INVALID_HANDLE_VALUE)
+    throw IoError(ERROR_INVALID_HANDLE, name);
+  HANDLE copy = nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), standard, ::GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+    throw LastSystemError(name);
+  return Stored(copy);
+}
+
 }  // namespace
 
 IoError LastSystemError(const std::filesystem::path& path) {
@@ -218,7 +254,12 @@ IoError LastSystemError(const std::filesystem::path& path) {
 
 // Others may write to the input meanwhile, but not read it.
 InputFile::InputFile(const std::filesystem::path& path)
-    : path_(path), handle_(Stored(OpenInput(path))) {}
+    : path_(path), handle_(Stored(OpenInputHandle(path))) {}
+
+// The standard streams' handles are read and written directly, so the image
+// passes in binary, never through the C runtime's text mode.
+InputFile::InputFile(StandardStream)
+    : path_(kStandardInputName), handle_(Duplicate(STD_INPUT_HANDLE, kStandardInputName)) {}
 
 InputFile::~InputFile() { CloseFile(handle_, path_); }
 
@@ -240,7 +281,7 @@ void InputFile::Close() noexcept { CloseFile(handle_, path_); }
 OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input) : path_(path) {
   const std::wstring name = SystemName(path);
   bool deletable = false;
-  handle_ = Stored(OpenOutput(name, path, Native(input.handle_), deletable));
+  handle_ = Stored(OpenOutputHandle(name, path, Native(input.handle_), deletable));
   try {
     RefuseSameFile(handle_, input.handle_, path_);
     if (IsDiskFile(Native(handle_))) {
@@ -250,6 +291,17 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input
     }
   } catch (...) {
     CloseFile(handle_, path_);
+    throw;
+  }
+}
+
+OutputFile::OutputFile(StandardStream, const InputFile& input)
+    : path_(kStandardOutputName), handle_(Duplicate(STD_OUTPUT_HANDLE, kStandardOutputName)) {
+  try {
+    RefuseSameFile(handle_, input.handle_, path_);
+  } catch (...) {
+    ::CloseHandle(Native(handle_));
+    handle_ = Stored(INVALID_HANDLE_VALUE);
     throw;
   }
 }
@@ -299,32 +351,6 @@ void OutputFile::Close() {
   if (!CloseFile(closing, path_)) ThrowLastError(path_);
   kept_ = true;
   CloseFile(handle_, path_);
-}
-
-namespace {
-
-bool ReadIdentity(std::intptr_t handle, BY_HANDLE_FILE_INFORMATION& info) {
-  if (fileSeams.identity) {
-    if (const unsigned long refused = fileSeams.identity(handle); refused != 0) {
-      ::SetLastError(refused);
-      return false;
-    }
-  }
-  return ::GetFileInformationByHandle(Native(handle), &info) != 0;
-}
-
-}  // namespace
-
-// Only files on a disk have an identity to compare; a pipe, a console or a
-// device is no input's file. An identity that cannot be read is not taken
-// for a different file.
-void RefuseSameFile(std::intptr_t output, std::intptr_t input,
-                    const std::filesystem::path& outputPath) {
-  if (!IsDiskFile(Native(output)) || !IsDiskFile(Native(input))) return;
-  BY_HANDLE_FILE_INFORMATION written{};
-  BY_HANDLE_FILE_INFORMATION read{};
-  if (!ReadIdentity(output, written) || !ReadIdentity(input, read)) ThrowLastError(outputPath);
-  if (SameFile(written, read)) throw IoError::OutputIsInput(outputPath);
 }
 
 }  // namespace quarvell
