@@ -204,15 +204,9 @@ void CheckOutputIsNamedWhereNeeded(const Command& command) {
 // The toolchain and the datasheets count program memory in program addresses,
 // two to a 24-bit word, where the hex file counts four bytes a word.
 std::string ProgramAndByteAddress(std::uint32_t byteAddress) {
-  char text[40];
-  std::snprintf(text, sizeof text, "0x%06X [byte 0x%08X]", byteAddress / 2, byteAddress);
-  return text;
-}
-
-std::string ProgramAddress(std::uint32_t address) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%06X", address);
-  return text;
+  char byte[24];
+  std::snprintf(byte, sizeof byte, " [byte 0x%08X]", byteAddress);
+  return ProgramAddressText(byteAddress / 2) + byte;
 }
 
 std::string Crc32Text(std::uint32_t crc) {
@@ -258,12 +252,12 @@ void PrintSummary(const ConversionReport& report, std::ostream& out) {
   out << '\n' << "program words placed    " << report.programWordsPlaced << '\n';
   PrintCount("program words left out  ", report.outcome.programWordsLeftOut,
              "past the end of the image, the first at program address " +
-                 ProgramAddress(report.outcome.firstWordLeftOut),
+                 ProgramAddressText(report.outcome.firstWordLeftOut),
              out);
-  PrintCount(
-      "auxiliary flash words   ", report.auxiliaryWordsLeftOut,
-      "left out, the first at program address " + ProgramAddress(report.firstAuxiliaryWordLeftOut),
-      out);
+  PrintCount("auxiliary flash words   ", report.auxiliaryWordsLeftOut,
+             "left out, the first at program address " +
+                 ProgramAddressText(report.firstAuxiliaryWordLeftOut),
+             out);
   out << "records of other types  " << report.otherRecords << '\n';
   PrintCount("type-02 records         ", report.segmentAddressRecords,
              "the first at " + AtLine(report.firstSegmentAddressRecord), out);
@@ -310,7 +304,7 @@ std::string WarningText(const ConversionWarning& warning) {
       return Counted(warning.total, "record", "records") +
              " longer than a line holds (100 characters), the first at " +
              AtLine(warning.firstLine) + ": " + Words(count) + (count == 1 ? " was" : " were") +
-             " left out, the first at program address " + ProgramAddress(warning.firstAddress);
+             " left out, the first at program address " + ProgramAddressText(warning.firstAddress);
     case Kind::kNoEndOfFile: return "no end-of-file record: the file may be cut short";
     case Kind::kRecordsAfterEnd:
       return Counted(count, "record", "records") + " after the end-of-file record, from " +
@@ -321,14 +315,14 @@ std::string WarningText(const ConversionWarning& warning) {
              ", skipped: the data after it may belong at other addresses";
     case Kind::kProgramLeftOut:
       return Words(count) + (count == 1 ? " was" : " were") +
-             " left out, the first at program address " + ProgramAddress(warning.firstAddress) +
-             ": the image ends at program address " + ProgramAddress(kLastImageAddress) +
+             " left out, the first at program address " + ProgramAddressText(warning.firstAddress) +
+             ": the image ends at program address " + ProgramAddressText(kLastImageAddress) +
              ", and records that cross or pass it are left out whole";
     case Kind::kAuxiliaryLeftOut:
       return Words(count) + " in auxiliary flash " + (count == 1 ? "was" : "were") +
-             " left out, the first at program address " + ProgramAddress(warning.firstAddress) +
+             " left out, the first at program address " + ProgramAddressText(warning.firstAddress) +
              ": the image holds main flash only, up to program address " +
-             ProgramAddress(kLastImageAddress);
+             ProgramAddressText(kLastImageAddress);
     case Kind::kNoProgramWord: return "no program word placed in the image";
   }
   return {};

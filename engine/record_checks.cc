@@ -97,12 +97,6 @@ void CheckRecordKind(const char* line, std::size_t count, std::int64_t lineNumbe
     AddProblem(report, lineNumber, "record of unknown type " + Hex(static_cast<unsigned>(type), 2));
 }
 
-std::string ProgramAddressText(std::uint32_t address) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%06X", address);
-  return text;
-}
-
 }  // namespace
 
 void AddProblem(ConversionReport& report, std::int64_t line, std::string text) {

@@ -1,7 +1,6 @@
 #include "window_rules.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
 #include <string>
 
@@ -41,12 +40,6 @@ std::string Counted(std::int64_t count, const char* one, const char* many) {
   return std::to_string(count) + ' ' + (count == 1 ? one : many);
 }
 
-std::string Address(std::uint32_t address) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%06X", address);
-  return text;
-}
-
 std::string AtLine(std::int64_t line) { return "line " + std::to_string(line); }
 
 // Was or were, after count.
@@ -75,7 +68,7 @@ std::string WarningText(const ConversionWarning& warning) {
              " longer than a line holds (100 characters), the first at " +
              AtLine(warning.firstLine) + ": " + Counted(count, "program word", "program words") +
              Was(count) + " left out, the first at program address " +
-             Address(warning.firstAddress) + ".";
+             ProgramAddressText(warning.firstAddress) + ".";
     case Kind::kNoEndOfFile: return "The input has no end-of-file record: it may be cut short.";
     case Kind::kRecordsAfterEnd:
       return Counted(count, "record", "records") + " after the end-of-file record, from " +
@@ -88,16 +81,16 @@ std::string WarningText(const ConversionWarning& warning) {
              " may belong at other addresses.";
     case Kind::kProgramLeftOut:
       return Counted(count, "program word", "program words") + Was(count) +
-             " left out, the first at program address " + Address(warning.firstAddress) +
-             ": the image ends at program address " + Address(kLastImageAddress) +
+             " left out, the first at program address " + ProgramAddressText(warning.firstAddress) +
+             ": the image ends at program address " + ProgramAddressText(kLastImageAddress) +
              ", and records that cross or pass it are left out whole. A device loading the "
              "image runs without them: link the program below that address, or use a device "
              "whose image holds where it sits.";
     case Kind::kAuxiliaryLeftOut:
       return Counted(count, "program word", "program words") + " in auxiliary flash" + Was(count) +
-             " left out, the first at program address " + Address(warning.firstAddress) +
+             " left out, the first at program address " + ProgramAddressText(warning.firstAddress) +
              ": the image holds main flash only, up to program address " +
-             Address(kLastImageAddress) + ".";
+             ProgramAddressText(kLastImageAddress) + ".";
     case Kind::kNoProgramWord:
       return "The input places no program word in the image: check that it is the hex file of "
              "the build.";

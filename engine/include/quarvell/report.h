@@ -61,6 +61,11 @@ struct ConversionWarning {
   bool operator==(const ConversionWarning&) const = default;
 };
 
+// A program address as every message writes it: 0x and six upper-case hex
+// digits, as the toolchain and the datasheets count program memory, e.g.
+// 0x00FF52.
+std::string ProgramAddressText(std::uint32_t address);
+
 // The program address of the image's last word: records that cross or pass
 // it are left out whole.
 inline constexpr std::uint32_t kLastImageAddress = 0x00FF52;

@@ -1,0 +1,13 @@
+#include "quarvell/report.h"
+
+#include <cstdio>
+
+namespace quarvell {
+
+std::string ProgramAddressText(std::uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%06X", address);
+  return text;
+}
+
+}  // namespace quarvell
