@@ -20,6 +20,12 @@ namespace Ui {
 class TForm1;
 }
 
+// Some names and texts here look like slips and are not: TForm1, Form1,
+// Label1, Timer1Timer, GoButtonClick, "Specifiy BIN file for output" and the
+// unclosed "All Files (*.*" are the product's own, as its users and their
+// scripts and screenshots know them. They are kept on purpose; do not
+// "correct" them.
+
 // The main window: the description, the Convert button, the Encode Output
 // box and the banner that reports a finished conversion for two seconds.
 class TForm1 : public QWidget {

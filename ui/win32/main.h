@@ -9,6 +9,16 @@
 #include "file_dialog.h"
 #include "interval_timer.h"
 
+// Some names and texts here look like slips and are not: TForm1, Form1,
+// Label1, Timer1Timer, GoButtonClick, "Specifiy BIN file for output" and the
+// unclosed "All Files (*.*" are the product's own, as its users and their
+// scripts and screenshots know them. They are kept on purpose; do not
+// "correct" them.
+
+// The width of a control's text in the control's font, as the layout
+// measures it: what a label needs to show its text whole.
+int TextWidth(HWND control);
+
 // The main window: the description, the Convert button, the Encode Output
 // box and the banner that reports a finished conversion for two seconds.
 // Created hidden; laid out for 96 pixels per inch and scaled to the dpi of
