@@ -127,15 +127,7 @@ int NeededWidth(HWND control, UINT dpi) {
     const bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
     return ideal.cx + (push ? 2 * Scaled(kPushButtonPadding, dpi) : 0);
   }
-  const std::wstring text = TextOf(control);
-  HDC context = GetDC(control);
-  const HGDIOBJ previous =
-      SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
-  SIZE extent{};
-  GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
-  SelectObject(context, previous);
-  ReleaseDC(control, context);
-  return extent.cx;
+  return TextWidth(control);
 }
 
 bool IsFolder(std::u16string_view name) {
@@ -177,6 +169,18 @@ std::vector<std::wstring> DroppedFileNames(HDROP drop) {
 }
 
 }  // namespace
+
+int TextWidth(HWND control) {
+  const std::wstring text = TextOf(control);
+  HDC context = GetDC(control);
+  const HGDIOBJ previous =
+      SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
+  SelectObject(context, previous);
+  ReleaseDC(control, context);
+  return extent.cx;
+}
 
 TForm1::TForm1()
     : handle_(CreateForm(WindowProc)),

@@ -94,18 +94,6 @@ LOGFONTW FontOf(HWND control) {
   return font;
 }
 
-int TextWidth(HWND control) {
-  const std::wstring text = TextOf(control);
-  HDC context = GetDC(control);
-  const HGDIOBJ previous =
-      SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
-  SIZE extent{};
-  GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
-  SelectObject(context, previous);
-  ReleaseDC(control, context);
-  return extent.cx;
-}
-
 SIZE SizeOf(HICON icon) {
   ICONINFO info{};
   GetIconInfo(icon, &info);
