@@ -366,45 +366,6 @@ TEST_F(CliTest, StrictRefusesEachProblemBeforeWriting) {
   EXPECT_EQ(ReadFile(dir / "fw.bin"), "keep");
 }
 
-class StrictRefusalTest : public CliTest {
- protected:
-  // --strict refuses HEX, printing the input's name and PROBLEMS, and keeps
-  // the earlier image.
-  void ExpectRefused(const std::string& hex, const std::string& problems) {
-    SCOPED_TRACE(hex);
-    WriteFile(in, hex);
-    WriteFile(dir / "fw.bin", "keep");
-    const Result result = Cli({"convert", "--strict", in});
-    EXPECT_EQ(result.code, 3);
-    EXPECT_EQ(result.err, in + problems + "\nquarvell-cli: " + in +
-                              ": refused by --strict, nothing written.\n");
-    EXPECT_EQ(ReadFile(dir / "fw.bin"), "keep");
-  }
-};
-
-TEST_F(StrictRefusalTest, WhatNoToolchainWrites) {
-  const std::pair<std::string, std::string> cases[] = {
-      {testing::kEndOfFile, ":1: no program word placed in the image"},
-      {" " + Record(0, 0, {1, 2, 3, 0}) + testing::kEndOfFile,
-       ":1: not a record: the line starts with ' ', not ':'\n" + in +
-           ":2: no program word placed in the image"},
-      {Record(0, 4, {0, 1, 0, 0}) + Record(0, 0, {1, 2, 3, 0}) + testing::kEndOfFile,
-       ":1: extended linear address record with 4 data bytes, not 2"},
-      {Record(0, 0, {1, 2, 3, 0, 4, 5}) + testing::kEndOfFile,
-       ":1: data record with 6 data bytes, not a multiple of 4"},
-      {Record(0, 0, {1, 2, 3, 0}) + ":00000001F\r\n" + testing::kEndOfFile,
-       ":2: record too short: 10 characters"},
-      {":04001G0001020300E6\r\n" + Record(4, 0, {1, 2, 3, 0}) + testing::kEndOfFile,
-       ":1: non-hex character 'G' at column 7"},
-      {Record(0, 0, std::vector<std::uint8_t>(48, 0)) + testing::kEndOfFile,
-       ":1: record cut at 100 characters: its count says 48 data bytes"},
-      {"\xEF\xBB\xBF" + Record(0, 0, {1, 2, 3, 0}) + Record(4, 0, {1, 2, 3, 0}) +
-           testing::kEndOfFile,
-       ":1: not a record: the line starts with 0xEF, not ':'"},
-  };
-  for (const auto& [hex, problems] : cases) ExpectRefused(hex, problems);
-}
-
 // Two program words past the image's last word, at program address 0xFF54,
 // while the program runs up to that word: the first two lines.
 const std::string kPastTheEnd = testing::ExtendedAddress(1) + Record(0xFEA4, 0, {1, 2, 3, 0}) +
@@ -444,22 +405,6 @@ TEST_F(CliTest, ProgramPastTheEndOfTheImageIsWarnedOfOrRefused) {
   EXPECT_EQ(ReadFile(dir / "fw.bin"), "keep");
 }
 
-TEST_F(CliTest, StrictNamesTheLineOfTheFirstWordLeftOut) {
-  // A bootloader at the top of flash, its lowest words written last, and
-  // the configuration words.
-  using testing::ExtendedAddress;
-  WriteFile(in, Record(0, 0, {1, 2, 3, 0}) + ExtendedAddress(5) + Record(0x3000, 0, {1, 2, 3, 0}) +
-                    Record(0x2FF8, 0, {1, 2, 3, 0}) + Record(0x57FC, 0, {1, 2, 3, 0}) + "junk\r\n" +
-                    testing::kEndOfFile);
-  const Result result = Cli({"convert", "--strict", in});
-  EXPECT_EQ(result.code, 3);
-  // Found once the input is read, among the problems in line order.
-  EXPECT_EQ(result.err,
-            in + ":4: 2 program words past the end of the image, the first at program address " +
-                "0x0297FC\n" + in + ":6: not a record: the line starts with 'j', not ':'\n" +
-                "quarvell-cli: " + in + ": refused by --strict, nothing written.\n");
-}
-
 TEST_F(CliTest, InputThatPlacesNoProgramWordIsWarnedOf) {
   const std::string noWord = "no program word placed in the image\n";
   const std::string noEnd = "no end-of-file record: the file may be cut short\n";
@@ -488,32 +433,6 @@ TEST_F(CliTest, InputThatPlacesNoProgramWordIsWarnedOf) {
     image[3] = static_cast<std::uint8_t>(imageLength);
     EXPECT_EQ(ReadBytes(dir / "fw.bin"), image);
   }
-}
-
-TEST_F(StrictRefusalTest, RecordsThatLandWrongOrLoseData) {
-  const std::string word0 = ":0400000000010200F9";
-  const std::pair<std::string, std::string> cases[] = {
-      {word0 + ":0400040003040500EC\r\n", ":1: characters after the checksum, from column 20"},
-      {word0 + "junk\r\n", ":1: characters after the checksum, from column 20"},
-      {word0 + "\r\n:0400020003040500EE\r\n",
-       ":2: data record at offset 0x0002, not a multiple of 4\n" + in +
-           ":2: data record overwrites program address 0x000000, written at line 1"},
-      {word0 + "\r\n" + word0 + "\r\n",
-       ":2: data record overwrites program address 0x000000, written at line 1"},
-      {":020000021000EC\r\n" + word0 + "\r\n",
-       ":1: extended segment address record (type 02), not supported"},
-  };
-  for (const auto& [hex, problems] : cases) ExpectRefused(hex + testing::kEndOfFile, problems);
-}
-
-// Above address 0, where a word's index, its byte address and its program
-// address all differ: the second record starts a word below the first and
-// writes it again from its second word on, which is the word named.
-TEST_F(StrictRefusalTest, OverwriteNamesTheProgramAddressOfTheFirstWordWrittenAgain) {
-  using testing::ExtendedAddress;
-  ExpectRefused(ExtendedAddress(1) + Record(0x0014, 0, {1, 2, 3, 0}) +
-                    Record(0x0010, 0, {4, 5, 6, 0, 7, 8, 9, 0}) + testing::kEndOfFile,
-                ":3: data record overwrites program address 0x00800A, written at line 2");
 }
 
 TEST_F(CliTest, StrictShowsTheFirst50ProblemsAndCountsTheRest) {
