@@ -84,11 +84,11 @@ std::string Between(const std::string& text, const std::string& start, const std
   return text.substr(begin, text.find(end, begin) - begin);
 }
 
-TEST(ManualPageTest, ExitStatusOneSaysTheSameAsTheHelpAndTheReadme) {
+TEST(ManualPageTest, ExitStatusOneSaysTheSameAsTheHelpAndTheManual) {
   const std::string help = Plain(Between(HelpText(), "\n  1 ", "\n  2 "));
   EXPECT_NE(help.find("file error"), std::string::npos) << help;
   EXPECT_EQ(Plain(Between(ManualPage(), "\n.B 1\n", "\n.TP")), help);
-  EXPECT_EQ(Plain(Between(testing::ReadFile(QUARVELL_README), "\n| 1 | ", " |\n")), help);
+  EXPECT_EQ(Plain(Between(testing::ReadFile(QUARVELL_MANUAL), "\n| 1 | ", " |\n")), help);
 }
 
 }  // namespace
