@@ -46,6 +46,15 @@ ConversionReport ConvertHexFile(const FileOrStream& inputName, const FileOrStrea
   return report;
 }
 
+std::vector<std::uint8_t> ImageFileOf(const ProgramImage& image, Encoding encoding) {
+  const auto length = static_cast<std::size_t>(image.ImageLength);
+  const ImageHeader header = HeaderFor(static_cast<std::uint32_t>(length));
+  std::vector<std::uint8_t> file(header.begin(), header.end());
+  file.insert(file.end(), image.bytes.begin(), image.bytes.begin() + image.ImageLength);
+  if (encoding == Encoding::kEncoded) EncodeImage(std::span(file).subspan(ImageHeaderSize));
+  return file;
+}
+
 ConversionReport ReadHexText(std::string_view text, ProgramImage& image, Checking checking) {
   return ReadHex(
       [&text](char* buffer, std::size_t size) {

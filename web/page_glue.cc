@@ -5,7 +5,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,14 +54,11 @@ void quarvell_free_input(char* buffer) { std::free(buffer); }
 
 PageConversion* quarvell_convert(const char* text, std::size_t size, int encode) {
   auto image = std::make_unique<quarvell::ProgramImage>();
-  const quarvell::ConversionOutcome outcome = quarvell::ReadHexText({text, size}, *image);
+  const quarvell::ConversionReport report = quarvell::ReadHexText({text, size}, *image);
   auto conversion = std::make_unique<PageConversion>();
-  const quarvell::ImageHeader header = quarvell::HeaderFor(image->ImageLength);
-  const std::span<std::uint8_t> bytes = image->used();
-  if (encode != 0) quarvell::EncodeImage(bytes);
-  conversion->imageFile.assign(header.begin(), header.end());
-  conversion->imageFile.insert(conversion->imageFile.end(), bytes.begin(), bytes.end());
-  conversion->warnings = quarvell::window::ConversionWarnings(outcome);
+  conversion->imageFile = quarvell::ImageFileOf(
+      *image, encode != 0 ? quarvell::Encoding::kEncoded : quarvell::Encoding::kPlain);
+  conversion->warnings = quarvell::window::ConversionWarnings(report.outcome);
   return conversion.release();
 }
 

@@ -42,7 +42,7 @@ Conversion ConvertAsThePage(const std::string& hex, bool encode) {
 
 std::u16string WindowWarnings(const std::string& hex) {
   auto image = std::make_unique<quarvell::ProgramImage>();
-  return quarvell::window::ConversionWarnings(quarvell::ReadHexText(hex, *image));
+  return quarvell::window::ConversionWarnings(quarvell::ReadHexText(hex, *image).outcome);
 }
 
 TEST(PageGlue, ConvertsAsTheFileConversionAndWarnsAsTheWindow) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "quarvell/file.h"
 #include "quarvell/image.h"
@@ -32,5 +33,10 @@ ConversionReport ConvertHexFile(const FileOrStream& input, const FileOrStream& o
 // (normally a fresh one). Cannot fail.
 ConversionReport ReadHexText(std::string_view text, ProgramImage& image,
                              Checking checking = Checking::kForWarnings);
+
+// The image file that ConvertHexFile writes of image, for a caller that keeps
+// it in memory: the four-byte length header, then the used image bytes,
+// encoded when encoding says so.
+std::vector<std::uint8_t> ImageFileOf(const ProgramImage& image, Encoding encoding);
 
 }  // namespace quarvell
