@@ -49,8 +49,9 @@ ConversionReport ConvertHexFile(const FileOrStream& inputName, const FileOrStrea
 std::vector<std::uint8_t> ImageFileOf(const ProgramImage& image, Encoding encoding) {
   const auto length = static_cast<std::size_t>(image.ImageLength);
   const ImageHeader header = HeaderFor(static_cast<std::uint32_t>(length));
-  std::vector<std::uint8_t> file(header.begin(), header.end());
-  file.insert(file.end(), image.bytes.begin(), image.bytes.begin() + image.ImageLength);
+  std::vector<std::uint8_t> file(ImageHeaderSize + length);
+  std::copy(header.begin(), header.end(), file.begin());
+  std::copy_n(image.bytes.begin(), length, file.begin() + ImageHeaderSize);
   if (encoding == Encoding::kEncoded) EncodeImage(std::span(file).subspan(ImageHeaderSize));
   return file;
 }
