@@ -20,15 +20,9 @@
 // quarvell-cli run as a build script runs it: through the shell, with pipes
 // and redirections that an in-process call cannot show.
 
-namespace quarvell {
+// In the helpers' namespace, whose names the cases use throughout.
+namespace quarvell::testing {
 namespace {
-
-using testing::LargeHex;
-using testing::ReadBytes;
-using testing::ReadFile;
-using testing::Record;
-using testing::TempDir;
-using testing::WriteFile;
 
 struct ProcessResult {
   int code;
@@ -73,7 +67,7 @@ class CliProcessTest : public ::testing::Test {
   }
 
   TempDir dir;
-  const std::string good = Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) + testing::kEndOfFile;
+  const std::string good = Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) + kEndOfFile;
 };
 
 TEST_F(CliProcessTest, JsonGoesToStandardErrorWhenTheImageGoesToStandardOutput) {
@@ -154,7 +148,7 @@ TEST_F(CliProcessTest, WarningsComeBeforeTheImageIsWritten) {
 
 TEST_F(CliProcessTest, StandardStreamsFailAsFilesDoUnderTheirNames) {
   WriteFile(dir / "fw.hex", good);
-  WriteFile(dir / "bad.hex", Record(0, 0, {1, 2, 3, 9}) + testing::kEndOfFile);
+  WriteFile(dir / "bad.hex", Record(0, 0, {1, 2, 3, 9}) + kEndOfFile);
   WriteFile(dir / "out.bin", "earlier image");
   const std::string hex = " " + Quoted(dir / "fw.hex");
   const std::string out = " " + Quoted(dir / "out.bin");
@@ -312,7 +306,7 @@ TEST_F(CliProcessTest, StandardInputByItsDeviceNameNeedsAnOutput) {
 }
 
 TEST_F(CliProcessTest, StrictRefusalOfAPipeLeavesTheEarlierOutput) {
-  WriteFile(dir / "fw.hex", Record(0, 0, {1, 2, 3, 9}) + testing::kEndOfFile);
+  WriteFile(dir / "fw.hex", Record(0, 0, {1, 2, 3, 9}) + kEndOfFile);
   for (const auto& [name, before] : StandardInputs()) {
     SCOPED_TRACE(name);
     WriteFile(dir / "fw.bin", "earlier image");
@@ -331,7 +325,7 @@ TEST_F(CliProcessTest, SizeLimitIsADiskFullForTheProgram) {
   // signal as the system delivers it: unhandled, it ends the program in the
   // middle of the write and leaves a part of the image.
   const TempDir dir;
-  WriteFile(dir / "in.hex", Record(0x100, 0, {1, 2, 3, 0}) + testing::kEndOfFile);
+  WriteFile(dir / "in.hex", Record(0x100, 0, {1, 2, 3, 0}) + kEndOfFile);
   WriteFile(dir / "out.bin", "an older image");
   const fs::path input = dir / "in.hex";
   const fs::path output = dir / "out.bin";
@@ -357,4 +351,4 @@ TEST_F(CliProcessTest, SizeLimitIsADiskFullForTheProgram) {
 }
 
 }  // namespace
-}  // namespace quarvell
+}  // namespace quarvell::testing

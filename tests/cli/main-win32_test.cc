@@ -18,15 +18,11 @@
 // folder, with standard output and error redirected to files, which an
 // in-process call cannot show.
 
-namespace quarvell {
+// In the helpers' namespace, whose names the cases use throughout.
+namespace quarvell::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadBytes;
-using testing::ReadFile;
-using testing::Record;
-using testing::TempDir;
-using testing::WriteFile;
 
 struct ProcessResult {
   DWORD code;
@@ -123,7 +119,7 @@ class CliProcessTest : public ::testing::Test {
   TempDir dir;
   TempDir captured;
   int runs_ = 0;
-  const std::string good = Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) + testing::kEndOfFile;
+  const std::string good = Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) + kEndOfFile;
 };
 
 TEST_F(CliProcessTest, NamesOutsideAsciiOnTheCommandLineReachTheFiles) {
@@ -475,4 +471,4 @@ TEST_F(CliProcessTest, ANameWithAnUnpairedSurrogateIsConvertedAndShown) {
 }
 
 }  // namespace
-}  // namespace quarvell
+}  // namespace quarvell::testing

@@ -22,16 +22,11 @@
 #include "quarvell/io_error.h"
 #include "test_files.h"
 
-namespace quarvell {
+// In the helpers' namespace, whose names the cases use throughout.
+namespace quarvell::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ExpectConversionFailure;
-using testing::kSmallHex;
-using testing::ReadFile;
-using testing::Record;
-using testing::TempDir;
-using testing::WriteFile;
 
 TEST(PosixFileErrors, InputNamedAsOutputThroughASymbolicLinkIsRefusedUntouched) {
   const TempDir dir;
@@ -169,7 +164,7 @@ TEST(PosixFileErrors, ShortWriteEmptiesWhatWasWrittenAndRemovesOnlyItsOwnName) {
     SCOPED_TRACE(c.name);
     const TempDir dir;
     fs::create_directory(dir / "rel");
-    WriteFile(dir / "in.hex", Record(0x100, 0, {1, 2, 3, 0}) + testing::kEndOfFile);
+    WriteFile(dir / "in.hex", Record(0x100, 0, {1, 2, 3, 0}) + kEndOfFile);
     c.prepare(dir);
     {
       const SmallFileLimit limit;
@@ -238,4 +233,4 @@ TEST(PosixFileErrors, NothingKeepsASecondConversionFromAnInputBeingConverted) {
 }
 
 }  // namespace
-}  // namespace quarvell
+}  // namespace quarvell::testing

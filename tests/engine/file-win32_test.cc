@@ -15,16 +15,11 @@
 #include "quarvell/io_error.h"
 #include "test_files.h"
 
-namespace quarvell {
+// In the helpers' namespace, whose names the cases use throughout.
+namespace quarvell::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ExpectConversionFailure;
-using testing::kSmallHex;
-using testing::ReadFile;
-using testing::Record;
-using testing::TempDir;
-using testing::WriteFile;
 
 // A handle as another program would hold it: a second open in this process
 // meets the same share modes. Unless told otherwise, it lets others do
@@ -329,4 +324,4 @@ TEST(WindowsFileErrors, PipeClosedByItsWriterIsTheEndOfTheInput) {
 }
 
 }  // namespace
-}  // namespace quarvell
+}  // namespace quarvell::testing

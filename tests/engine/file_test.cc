@@ -8,15 +8,11 @@
 #include "quarvell/io_error.h"
 #include "test_files.h"
 
-namespace quarvell {
+// In the helpers' namespace, whose names the cases use throughout.
+namespace quarvell::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ExpectConversionFailure;
-using testing::kSmallHex;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
 
 TEST(FileErrors, Texts) {
   const std::pair<int, const char*> table[] = {{2, "File not found"},
@@ -139,4 +135,4 @@ TEST(FileErrors, RetryAfterAFailureWorks) {
 }
 
 }  // namespace
-}  // namespace quarvell
+}  // namespace quarvell::testing
