@@ -2,13 +2,11 @@
 
 #include <cstdint>
 
-namespace quarvell {
-
 // A record line: ':', then the count, the address (two bytes) and the type,
 // then count data bytes and the checksum, each byte two hex digits. Data
 // records hold program words in groups of four bytes: low, middle, high,
 // filler.
-namespace record {
+namespace quarvell::record {
 inline constexpr int kCountColumn = 1;
 inline constexpr int kAddressColumn = 3;  // the high byte; the low one follows
 inline constexpr int kTypeColumn = 7;
@@ -22,6 +20,4 @@ inline constexpr std::int32_t kEndOfFile = 1;
 inline constexpr std::int32_t kExtendedSegmentAddress = 2;
 inline constexpr std::int32_t kExtendedLinearAddress = 4;
 inline constexpr std::int32_t kLastKnownType = 5;  // the start linear address
-}  // namespace record
-
-}  // namespace quarvell
+}  // namespace quarvell::record
