@@ -384,24 +384,25 @@ int Convert(const Command& command, std::ostream& out, std::ostream& err) {
 // --json: the messages' content goes into the one object, and nothing else is
 // printed, so that the stream holds the object alone.
 int ConvertForJson(const Command& command, JsonReport& json) {
+  const FileOrStream input = NameOf(command.files[0]);
+  const FileOrStream output = OutputNameOf(OutputOf(command));
+  const Encoding encoding = command.encode ? Encoding::kEncoded : Encoding::kPlain;
   ConversionReport report;
-  const FileName input = NameOf(command.files[0]);
-  const FileName output = OutputNameOf(OutputOf(command));
   if (command.strict) {
     // Refused, the problems hold what the warnings would say; written, there
     // is nothing to warn of.
-    const bool written = ConvertHexFileStrictly(input, output, command.encode, report);
+    report = ConvertHexFile(input, output, encoding, Checking::kStrict);
     json.SetConversion(report, {});
-    if (!written) {
+    if (report.problemCount > 0) {
       json.SetRefused();
       return kExitRefused;
     }
   } else {
     // Noted once the input is read, so that an output that then fails still
     // reports what the input holds.
-    ConvertHexFile(input, output, command.encode, &report, [&](const ConversionOutcome& outcome) {
-      json.SetConversion(report, outcome.warnings);
-    });
+    report = ConvertHexFile(
+        input, output, encoding, Checking::kEveryRecord,
+        [&](const ConversionReport& read) { json.SetConversion(read, read.outcome.warnings); });
   }
   json.SetWritten({report.imageLength, report.imageFileCrc32, report.imageCrc32});
   return kExitDone;

@@ -26,11 +26,11 @@ Json Summary(const ConversionReport& report) {
     dropped.push_back(ProgramAddressOf(address));
   return {
       {"lines_read", report.linesRead},
-      {"data_records_placed", report.dataRecordsPlaced},
+      {"data_records_placed", report.outcome.dataRecordsPlaced},
       {"data_records_dropped", report.dataRecordsDropped},
       {"first_dropped_addresses", dropped},
       {"program_words_placed", report.programWordsPlaced},
-      {"program_words_left_out", report.programWordsLeftOut},
+      {"program_words_left_out", report.outcome.programWordsLeftOut},
       {"auxiliary_words_left_out", report.auxiliaryWordsLeftOut},
       {"records_of_other_types", report.otherRecords},
       {"segment_address_records", report.segmentAddressRecords},

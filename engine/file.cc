@@ -8,6 +8,8 @@ bool IsStandardStreamName(const std::filesystem::path& path) {
   return path == kStandardInputName || path == kStandardOutputName;
 }
 
+void CheckReadable(const std::filesystem::path& path) { InputFile input(path); }
+
 std::unique_ptr<InputFile> OpenInput(const FileOrStream& name) {
   if (const auto* path = std::get_if<std::filesystem::path>(&name))
     return std::make_unique<InputFile>(*path);

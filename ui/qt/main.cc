@@ -111,7 +111,7 @@ void RefuseMissingFile(const std::filesystem::path& file) {
   std::error_code error;
   if (std::filesystem::status(file, error).type() != std::filesystem::file_type::not_found) return;
   try {
-    const quarvell::InputFile input(file);
+    quarvell::CheckReadable(file);
   } catch (const quarvell::IoError& failure) {
     RefuseFile(file, failure.what());
   }

@@ -20,6 +20,11 @@ inline constexpr const char* kStandardOutputName = "standard output";
 // A conversion's input or output: a file by its path, or the standard stream.
 using FileOrStream = std::variant<std::filesystem::path, StandardStream>;
 
+// Opens path for reading and closes it again: raises the IoError that a
+// conversion of it would raise at its open, for a front that names a file's
+// fault before it asks for anything else.
+void CheckReadable(const std::filesystem::path& path);
+
 // The I/O error for the system's last failed call, named by path: for a
 // file that the engine did not open, such as standard output.
 IoError LastSystemError(const std::filesystem::path& path);
