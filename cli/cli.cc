@@ -215,11 +215,9 @@ std::string Crc32Text(std::uint32_t crc) {
   return text;
 }
 
-std::string Counted(std::int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + ' ' + (count == 1 ? one : many);
+std::string Words(std::int64_t count) {
+  return CountedText(count, "program word", "program words");
 }
-
-std::string Words(std::int64_t count) { return Counted(count, "program word", "program words"); }
 
 std::string AtLine(std::int64_t line) { return "line " + std::to_string(line); }
 
@@ -277,7 +275,7 @@ void PrintSummary(const ConversionReport& report, std::ostream& out) {
   out << "end-of-file record      " << (report.endOfFileRecord ? "yes" : "no") << '\n';
   PrintCount("records after it        ", report.recordsAfterEnd,
              "not read, the first at " + AtLine(report.firstRecordAfterEnd), out);
-  out << "image length            " << Counted(report.imageLength, "byte", "bytes") << ", "
+  out << "image length            " << CountedText(report.imageLength, "byte", "bytes") << ", "
       << Words(report.imageLength / 3) << '\n'
       << "image file CRC-32       " << Crc32Text(report.imageFileCrc32)
       << " (CRC-32/ISO-HDLC, header included)\n";
@@ -289,7 +287,7 @@ std::string WarningText(const ConversionWarning& warning) {
   const std::int64_t count = warning.count;
   switch (warning.kind) {
     case Kind::kCorruptRecords:
-      return Counted(count, "corrupt record", "corrupt records") + ", the first at " +
+      return CountedText(count, "corrupt record", "corrupt records") + ", the first at " +
              AtLine(warning.firstLine) +
              ": a wrong checksum, a character that is not a hex digit, or a lost line break; "
              "the image may lack their data or hold it wrongly";
@@ -301,16 +299,17 @@ std::string WarningText(const ConversionWarning& warning) {
              " placed with a filler byte that is not 0: the input does not look like the hex "
              "file of a dsPIC/PIC24 build";
     case Kind::kRecordsTooLong:
-      return Counted(warning.total, "record", "records") +
+      return CountedText(warning.total, "record", "records") +
              " longer than a line holds (100 characters), the first at " +
              AtLine(warning.firstLine) + ": " + Words(count) + (count == 1 ? " was" : " were") +
              " left out, the first at program address " + ProgramAddressText(warning.firstAddress);
     case Kind::kNoEndOfFile: return "no end-of-file record: the file may be cut short";
     case Kind::kRecordsAfterEnd:
-      return Counted(count, "record", "records") + " after the end-of-file record, from " +
+      return CountedText(count, "record", "records") + " after the end-of-file record, from " +
              AtLine(warning.firstLine) + ", not read: two files joined into one?";
     case Kind::kSegmentAddress:
-      return Counted(count, "extended segment address record", "extended segment address records") +
+      return CountedText(count, "extended segment address record",
+                         "extended segment address records") +
              " (type 02), the first at " + AtLine(warning.firstLine) +
              ", skipped: the data after it may belong at other addresses";
     case Kind::kProgramLeftOut:

@@ -10,6 +10,7 @@
 #include "file_layer.h"
 #include "image_file.h"
 #include "quarvell/image.h"
+#include "quarvell/report.h"
 
 namespace quarvell {
 namespace {
@@ -37,24 +38,21 @@ std::uint64_t ReadImageFile(InputFile& input, std::vector<std::uint8_t>& bytes) 
   return std::min<std::uint64_t>(total, kMaxFileSize + 1);
 }
 
-std::string Counted(std::uint64_t count, const char* one, const char* many) {
-  return std::to_string(count) + ' ' + (count == 1 ? one : many);
-}
-
 void CheckImageSize(std::uint64_t fileSize, const std::vector<std::uint8_t>& bytes) {
   if (fileSize < ImageHeaderSize)
-    throw ImageFormatError("not an image file: " + Counted(fileSize, "byte", "bytes") +
-                           ", shorter than the 4-byte header");
+    throw ImageFormatError(
+        "not an image file: " + CountedText(static_cast<std::int64_t>(fileSize), "byte", "bytes") +
+        ", shorter than the 4-byte header");
   const std::uint32_t length = LengthInHeader(std::span(bytes).first<ImageHeaderSize>());
   if (length > static_cast<std::uint32_t>(ImageCapacity))
     throw ImageFormatError("not an image file: the header says " +
-                           Counted(length, "image byte", "image bytes") +
+                           CountedText(length, "image byte", "image bytes") +
                            ", more than an image holds (" + std::to_string(ImageCapacity) + ")");
   if (fileSize > kMaxFileSize)
-    throw ImageFormatError("the header says " + Counted(length, "image byte", "image bytes") +
+    throw ImageFormatError("the header says " + CountedText(length, "image byte", "image bytes") +
                            ", but the file holds more than " + std::to_string(ImageCapacity));
   if (fileSize != ImageHeaderSize + length)
-    throw ImageFormatError("the header says " + Counted(length, "image byte", "image bytes") +
+    throw ImageFormatError("the header says " + CountedText(length, "image byte", "image bytes") +
                            ", but the file holds " + std::to_string(fileSize - ImageHeaderSize));
 }
 

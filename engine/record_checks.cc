@@ -225,14 +225,6 @@ void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report
     report.firstDroppedAddresses.push_back(static_cast<std::uint32_t>(address));
 }
 
-namespace {
-
-std::string WordsText(std::int64_t words) {
-  return std::to_string(words) + (words == 1 ? " program word" : " program words");
-}
-
-}  // namespace
-
 void CountWordsLeftOut(const WordsLeftOut& leftOut, ConversionReport& report) {
   report.outcome.programWordsLeftOut = leftOut.main.words;
   report.outcome.firstWordLeftOut = leftOut.main.first;
@@ -240,12 +232,12 @@ void CountWordsLeftOut(const WordsLeftOut& leftOut, ConversionReport& report) {
   report.firstAuxiliaryWordLeftOut = leftOut.auxiliary.first;
   if (leftOut.main.words > 0)
     AddProblem(report, leftOut.main.line,
-               WordsText(leftOut.main.words) +
+               CountedText(leftOut.main.words, "program word", "program words") +
                    " past the end of the image, the first at program address " +
                    ProgramAddressText(leftOut.main.first));
   if (leftOut.auxiliary.words > 0)
     AddProblem(report, leftOut.auxiliary.line,
-               WordsText(leftOut.auxiliary.words) +
+               CountedText(leftOut.auxiliary.words, "program word", "program words") +
                    " in auxiliary flash, the first at program address " +
                    ProgramAddressText(leftOut.auxiliary.first));
 }

@@ -10,4 +10,8 @@ std::string ProgramAddressText(std::uint32_t address) {
   return text;
 }
 
+std::string CountedText(std::int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
 }  // namespace quarvell

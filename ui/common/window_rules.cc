@@ -36,10 +36,6 @@ std::string ErrorBoxText(const std::exception& error) {
 
 namespace {
 
-std::string Counted(std::int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + ' ' + (count == 1 ? one : many);
-}
-
 std::string AtLine(std::int64_t line) { return "line " + std::to_string(line); }
 
 // Was or were, after count.
@@ -50,45 +46,48 @@ std::string WarningText(const ConversionWarning& warning) {
   const std::int64_t count = warning.count;
   switch (warning.kind) {
     case Kind::kCorruptRecords:
-      return Counted(count, "record is", "records are") +
+      return CountedText(count, "record is", "records are") +
              " corrupt (a wrong checksum, a character that is not a hex digit, or a lost line "
              "break), the first at " +
              AtLine(warning.firstLine) + ": the image may lack their data or hold it wrongly.";
     case Kind::kNonZeroFillers:
-      return Counted(count, "program word", "program words") + " of " +
+      return CountedText(count, "program word", "program words") + " of " +
              std::to_string(warning.total) + (count == 1 ? " has" : " have") +
              " a filler byte that is not 0, which no dsPIC/PIC24 build writes.";
     case Kind::kNotProgramWords:
-      return Counted(count, "program word", "program words") + " of " +
+      return CountedText(count, "program word", "program words") + " of " +
              std::to_string(warning.total) + (count == 1 ? " has" : " have") +
              " a filler byte that is not 0: the input does not look like the hex file of a "
              "dsPIC/PIC24 build.";
     case Kind::kRecordsTooLong:
-      return Counted(warning.total, "record is", "records are") +
+      return CountedText(warning.total, "record is", "records are") +
              " longer than a line holds (100 characters), the first at " +
-             AtLine(warning.firstLine) + ": " + Counted(count, "program word", "program words") +
-             Was(count) + " left out, the first at program address " +
-             ProgramAddressText(warning.firstAddress) + ".";
+             AtLine(warning.firstLine) + ": " +
+             CountedText(count, "program word", "program words") + Was(count) +
+             " left out, the first at program address " + ProgramAddressText(warning.firstAddress) +
+             ".";
     case Kind::kNoEndOfFile: return "The input has no end-of-file record: it may be cut short.";
     case Kind::kRecordsAfterEnd:
-      return Counted(count, "record", "records") + " after the end-of-file record, from " +
+      return CountedText(count, "record", "records") + " after the end-of-file record, from " +
              AtLine(warning.firstLine) + "," + Was(count) +
              " not read: are two files joined into one?";
     case Kind::kSegmentAddress:
-      return Counted(count, "extended segment address record", "extended segment address records") +
+      return CountedText(count, "extended segment address record",
+                         "extended segment address records") +
              " (type 02), the first at " + AtLine(warning.firstLine) + "," + Was(count) +
              " skipped: the data after " + (count == 1 ? "it" : "them") +
              " may belong at other addresses.";
     case Kind::kProgramLeftOut:
-      return Counted(count, "program word", "program words") + Was(count) +
+      return CountedText(count, "program word", "program words") + Was(count) +
              " left out, the first at program address " + ProgramAddressText(warning.firstAddress) +
              ": the image ends at program address " + ProgramAddressText(kLastImageAddress) +
              ", and records that cross or pass it are left out whole. A device loading the "
              "image runs without them: link the program below that address, or use a device "
              "whose image holds where it sits.";
     case Kind::kAuxiliaryLeftOut:
-      return Counted(count, "program word", "program words") + " in auxiliary flash" + Was(count) +
-             " left out, the first at program address " + ProgramAddressText(warning.firstAddress) +
+      return CountedText(count, "program word", "program words") + " in auxiliary flash" +
+             Was(count) + " left out, the first at program address " +
+             ProgramAddressText(warning.firstAddress) +
              ": the image holds main flash only, up to program address " +
              ProgramAddressText(kLastImageAddress) + ".";
     case Kind::kNoProgramWord:

@@ -66,6 +66,10 @@ struct ConversionWarning {
 // 0x00FF52.
 std::string ProgramAddressText(std::uint32_t address);
 
+// A count and its noun, singular for 1, as every message writes it:
+// "1 program word", "2 program words".
+std::string CountedText(std::int64_t count, const char* one, const char* many);
+
 // The program address of the image's last word: records that cross or pass
 // it are left out whole.
 inline constexpr std::uint32_t kLastImageAddress = 0x00FF52;
