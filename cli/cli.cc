@@ -209,12 +209,6 @@ std::string ProgramAndByteAddress(std::uint32_t byteAddress) {
   return ProgramAddressText(byteAddress / 2) + byte;
 }
 
-std::string Crc32Text(std::uint32_t crc) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", crc);
-  return text;
-}
-
 std::string Words(std::int64_t count) {
   return CountedText(count, "program word", "program words");
 }

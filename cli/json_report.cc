@@ -1,20 +1,11 @@
 #include "json_report.h"
 
-#include <cstdio>
-
 #include "names.h"
 
 namespace quarvell {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// CRC-32 as --verbose prints it: eight lower-case hex digits.
-std::string Crc32Text(std::uint32_t crc) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", crc);
-  return text;
-}
 
 // Addresses are program addresses, two to a 24-bit word, as the messages and
 // the datasheets count them; the hex file counts four bytes a word.

@@ -10,6 +10,12 @@ std::string ProgramAddressText(std::uint32_t address) {
   return text;
 }
 
+std::string Crc32Text(std::uint32_t crc) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", crc);
+  return text;
+}
+
 std::string CountedText(std::int64_t count, const char* one, const char* many) {
   return std::to_string(count) + ' ' + (count == 1 ? one : many);
 }

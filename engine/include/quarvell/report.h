@@ -66,6 +66,10 @@ struct ConversionWarning {
 // 0x00FF52.
 std::string ProgramAddressText(std::uint32_t address);
 
+// A CRC-32 as every message writes it: eight lower-case hex digits, the
+// leading zeros kept.
+std::string Crc32Text(std::uint32_t crc);
+
 // A count and its noun, singular for 1, as every message writes it:
 // "1 program word", "2 program words".
 std::string CountedText(std::int64_t count, const char* one, const char* many);
