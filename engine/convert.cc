@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "file_layer.h"
@@ -13,6 +14,24 @@ namespace {
 
 ByteSource FileSource(InputFile& input) {
   return [&input](char* buffer, std::size_t size) { return input.Read(buffer, size); };
+}
+
+// What a pipe or a device may add after the end is looked at up to this
+// much: a bootloader and an application joined behind the file read, at
+// several times the size of the largest real hex file, but not an endless
+// stream such as /dev/zero. A file on a disk is looked at to its end.
+constexpr std::size_t kMostLookedAtAfterEnd = std::size_t{16} << 20;
+
+// After the end, only what has arrived, so that a writer that keeps its end
+// open is never waited for.
+ByteSource AfterEndSource(InputFile& input) {
+  const std::size_t most =
+      input.IsDiskFile() ? std::numeric_limits<std::size_t>::max() : kMostLookedAtAfterEnd;
+  return [&input, left = most](char* buffer, std::size_t size) mutable {
+    const std::size_t got = input.ReadArrived(buffer, std::min(size, left));
+    left -= got;
+    return got;
+  };
 }
 
 // Creates the output only now that the whole input is read, so that an
@@ -36,7 +55,7 @@ ConversionReport ConvertHexFile(const FileOrStream& inputName, const FileOrStrea
                                 Encoding encoding, Checking checking, const ReadHandler& onRead) {
   const std::unique_ptr<InputFile> input = OpenInput(inputName);
   const auto image = std::make_unique<ProgramImage>();
-  ConversionReport report = ReadHex(FileSource(*input), *image, checking);
+  ConversionReport report = ReadHex(FileSource(*input), AfterEndSource(*input), *image, checking);
   if (onRead) onRead(report);
   if (checking == Checking::kStrict && report.problemCount > 0) {
     input->Close();
@@ -56,15 +75,15 @@ std::vector<std::uint8_t> ImageFileOf(const ProgramImage& image, Encoding encodi
   return file;
 }
 
+// In memory, everything has arrived.
 ConversionReport ReadHexText(std::string_view text, ProgramImage& image, Checking checking) {
-  return ReadHex(
-      [&text](char* buffer, std::size_t size) {
-        const std::size_t taken = std::min(size, text.size());
-        std::memcpy(buffer, text.data(), taken);
-        text.remove_prefix(taken);
-        return taken;
-      },
-      image, checking);
+  const ByteSource source = [&text](char* buffer, std::size_t size) {
+    const std::size_t taken = std::min(size, text.size());
+    std::memcpy(buffer, text.data(), taken);
+    text.remove_prefix(taken);
+    return taken;
+  };
+  return ReadHex(source, source, image, checking);
 }
 
 }  // namespace quarvell

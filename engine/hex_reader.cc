@@ -240,16 +240,37 @@ struct Tracking {
   bool everyCheck;
   ProgramFit fit;
   ImageWriters writers;
+  std::int32_t UpperAddress = 0;
+  // The line of the type-02 record in effect when its segment is not 0, or 0.
+  std::int64_t movingSegmentLine = 0;
+  // The word that the last placed record ends inside, or -1.
+  std::int64_t lastSplitWord = -1;
 };
 
-// Placed words whose filler is not "00": none in any real build. A filler
-// that the line does not hold is not known, and its record is corrupt.
+// The value of a pair of hex digits at chars, or -1.
+std::int32_t StrictPairValue(const char* chars) {
+  const CharPair pair{static_cast<unsigned char>(chars[0]), static_cast<unsigned char>(chars[1])};
+  return kStrictValues[std::bit_cast<std::uint16_t>(pair)];
+}
+
+// Whether the group of four hex bytes at chars is all 0xFF: erased flash,
+// which a padded file holds, its filler too.
+bool IsErasedGroup(const char* chars) {
+  return std::all_of(chars, chars + record::kGroupColumns,
+                     [](char c) { return c == 'F' || c == 'f'; });
+}
+
+// Placed words whose filler is not "00": none in any real build, but for
+// erased words where a file is padded. A filler that the line does not hold
+// is not known, and its record is corrupt.
 std::int64_t NonZeroFillers(std::size_t lineLength, std::int32_t groups) {
   std::int64_t fillers = 0;
   for (std::int32_t group = 0; group < groups; ++group) {
-    const int column = record::kDataColumn + group * record::kGroupColumns + kColumnsReadByGroup;
+    const int start = record::kDataColumn + group * record::kGroupColumns;
+    const int column = start + kColumnsReadByGroup;
     if (static_cast<std::size_t>(column) + 2 <= lineLength &&
-        (LineBuffer[column] != '0' || LineBuffer[column + 1] != '0'))
+        (LineBuffer[column] != '0' || LineBuffer[column + 1] != '0') &&
+        !IsErasedGroup(LineBuffer + start))
       ++fillers;
   }
   return fillers;
@@ -259,26 +280,57 @@ std::int64_t NonZeroFillers(std::size_t lineLength, std::int32_t groups) {
 void CountWordsLost(std::int32_t address, std::int32_t groups, ConversionReport& report) {
   const std::int32_t lost = HexByteAt(record::kCountColumn) / record::kGroupBytes - groups;
   if (lost <= 0) return;
-  if (report.wordsLostToLength == 0)
+  if (report.recordsLosingWords++ == 0) {
+    report.firstRecordLosingWords = report.linesRead;
     report.firstWordLostToLength = static_cast<std::uint32_t>(ProgramAddress(address, groups));
+  }
   report.wordsLostToLength += lost;
 }
 
-void ReadDataRecord(LineRead read, std::int32_t address, ProgramImage& image, Tracking& tracking) {
+// A word whose bytes two records in a row share, the first ending inside it
+// and the second starting there, is placed by neither.
+void CountSplitWords(std::int32_t address, Tracking& tracking) {
+  const auto first = static_cast<std::uint32_t>(address);
+  const std::uint32_t end =
+      first + static_cast<std::uint32_t>(std::max(HexByteAt(record::kCountColumn), 0));
+  const auto wordOf = [](std::uint32_t at) {
+    return static_cast<std::int64_t>(at / record::kGroupBytes);
+  };
+  ConversionReport& report = tracking.report;
+  if (first % record::kGroupBytes != 0 && wordOf(first) == tracking.lastSplitWord &&
+      report.wordsSplit++ == 0) {
+    report.firstSplitLine = report.linesRead - 1;
+    report.firstSplitWord = static_cast<std::uint32_t>(2 * wordOf(first));
+  }
+  tracking.lastSplitWord = end % record::kGroupBytes != 0 ? wordOf(end) : -1;
+}
+
+void ReadDataRecord(LineRead read, ProgramImage& image, Tracking& tracking) {
+  const std::int32_t address = RecordAddress(tracking.UpperAddress);
   const RecordWords words = WordsOfRecord(read.length, address);
   ConversionReport& report = tracking.report;
   const std::int64_t line = report.linesRead;
   if (words.fits) {
     PlaceDataRecord(image, words);
-    if (tracking.everyCheck) tracking.writers.Placed(line, words.start / 3, words.groups, report);
+    tracking.writers.Placed(line, static_cast<std::size_t>(words.start / 3), words.groups, report);
     report.programWordsPlaced += words.groups;
     report.nonZeroFillers += NonZeroFillers(read.length, words.groups);
     if (read.cut) CountWordsLost(address, words.groups, report);
+    CountSplitWords(address, tracking);
+    if (tracking.movingSegmentLine != 0 && words.groups > 0 &&
+        std::exchange(report.wordsAtSegmentAddresses,
+                      report.wordsAtSegmentAddresses + words.groups) == 0)
+      report.firstMovingSegmentRecord = tracking.movingSegmentLine;
   } else {
     for (std::int32_t group = 0, column = record::kDataColumn; group < words.groups;
          ++group, column += record::kGroupColumns) {
       tracking.fit.Dropped(line, ProgramAddress(address, group), WordAt(column));
     }
+    // Past the cut, the words are not known: taken as program.
+    const std::int32_t inRecord =
+        std::max(HexByteAt(record::kCountColumn), 0) / record::kGroupBytes;
+    for (std::int32_t group = words.groups; read.cut && group < inRecord; ++group)
+      tracking.fit.Dropped(line, ProgramAddress(address, group), 0);
   }
   CountDataRecord(words.fits, address, report);
 }
@@ -288,14 +340,84 @@ bool IsRecordLine(std::size_t length, const char* line) {
   return length >= record::kMinLength && line[0] == ':';
 }
 
-// Counts the records after the end-of-file record, which are never read: a
+// Where a record starts in a line that holds one behind a UTF-8 byte-order
+// mark or blanks, or 0.
+std::size_t RecordBehindPrefix(const char* line, std::size_t length) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::size_t at = 0;
+  while (at < length) {
+    if (line[at] == ' ' || line[at] == '\t') {
+      ++at;
+    } else if (std::string_view(line + at, length - at).starts_with(kByteOrderMark)) {
+      at += kByteOrderMark.size();
+    } else {
+      break;
+    }
+  }
+  return at > 0 && length - at >= record::kMinLength && line[at] == ':' ? at : 0;
+}
+
+// A skipped line that holds a record behind a byte-order mark or blanks
+// counts when the record's loss matters: data, the end of the file, or an
+// address other than the one in effect.
+void CountRecordNotAtLineStart(std::size_t length, Tracking& tracking) {
+  const std::size_t at = RecordBehindPrefix(LineBuffer, length);
+  if (at == 0) return;
+  const char* const hidden = LineBuffer + at;
+  const std::int32_t type = StrictPairValue(hidden + record::kTypeColumn);
+  const auto upper = [hidden] {
+    return static_cast<std::uint32_t>(StrictPairValue(hidden + record::kDataColumn) * 256 +
+                                      StrictPairValue(hidden + record::kDataColumn + 2))
+           << 16;
+  };
+  const bool matters =
+      type == record::kData || type == record::kEndOfFile ||
+      (type == record::kExtendedLinearAddress && length - at >= record::kMinLength + 4 &&
+       upper() != static_cast<std::uint32_t>(tracking.UpperAddress));
+  ConversionReport& report = tracking.report;
+  if (matters && report.recordsNotAtLineStart++ == 0)
+    report.firstRecordNotAtLineStart = report.linesRead;
+}
+
+// Whether the first line shows UTF-16 text: its byte-order mark, or a NUL
+// beside the first record mark.
+bool IsUtf16(const char* line, LineRead read) {
+  if (!read.nul) return false;
+  const auto byte = [line](int at) { return static_cast<unsigned char>(line[at]); };
+  const bool byteOrderMark = read.length >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) ||
+                                                  (byte(0) == 0xFE && byte(1) == 0xFF));
+  return byteOrderMark || (read.length == 1 && line[0] == ':') ||
+         (read.length == 0 && line[1] == ':');
+}
+
+// A type-02 record moves what follows by its segment, which the reading does
+// not apply; segment 0 moves nothing.
+void ReadSegmentAddress(Tracking& tracking) {
+  ConversionReport& report = tracking.report;
+  if (report.segmentAddressRecords++ == 0) report.firstSegmentAddressRecord = report.linesRead;
+  const std::int32_t segment =
+      HexByteAt(record::kDataColumn) * 256 + HexByteAt(record::kDataColumn + 2);
+  tracking.movingSegmentLine = segment != 0 ? report.linesRead : 0;
+}
+
+void ReadLinearAddress(Tracking& tracking) {
+  tracking.UpperAddress = ExtendedLinearAddress();
+  // It replaces a segment, which then moves nothing.
+  tracking.movingSegmentLine = 0;
+  ConversionReport& report = tracking.report;
+  if (HexByteAt(record::kCountColumn) != 2 && report.linearAddressesMiscounted++ == 0)
+    report.firstLinearAddressMiscounted = report.linesRead;
+}
+
+// Counts the records after where reading stopped, which are never read: a
 // second file joined to the first. Into a buffer of its own, as the image's
 // decoding may read what LineBuffer held before.
-void CountRecordsAfterEnd(LineReader& reader, ConversionReport& report) {
+void CountRecordsAfter(LineReader& reader, std::int64_t& records, std::int64_t& firstLine,
+                       std::int64_t linesRead) {
   char line[LineBufferSize];
-  for (std::int64_t number = report.linesRead + 1; !reader.AtEnd(); ++number) {
+  for (std::int64_t number = linesRead + 1; !reader.AtEnd(); ++number) {
     if (!IsRecordLine(reader.ReadLine(line).length, line)) continue;
-    if (report.recordsAfterEnd++ == 0) report.firstRecordAfterEnd = number;
+    if (records++ == 0) firstLine = number;
   }
 }
 
@@ -303,41 +425,53 @@ void CountRecordsAfterEnd(LineReader& reader, ConversionReport& report) {
 // image, counting into the tracking's report.
 void ReadRecords(LineReader& reader, ProgramImage& image, Tracking& tracking) {
   ConversionReport& report = tracking.report;
-  std::int32_t UpperAddress = 0;
   while (!reader.AtEnd()) {
     const LineRead line = reader.ReadLine(LineBuffer);
-    ++report.linesRead;
+    if (++report.linesRead == 1) report.utf16 = IsUtf16(LineBuffer, line);
     if (tracking.everyCheck || !IsSoundRecord(line, reader.LastLineInBlock()))
       CheckRecordLine(LineBuffer, line, report);
     if (!IsRecordLine(line.length, LineBuffer)) {
       ++report.linesSkipped;
+      CountRecordNotAtLineStart(line.length, tracking);
       continue;
     }
     const std::int32_t type = HexByteAt(record::kTypeColumn);
     if (type == record::kData) {
-      ReadDataRecord(line, RecordAddress(UpperAddress), image, tracking);
+      ReadDataRecord(line, image, tracking);
     } else if (type == record::kEndOfFile) {
       report.endOfFileRecord = true;
-      CountRecordsAfterEnd(reader, report);
       return;
     } else if (type == record::kExtendedLinearAddress) {
-      UpperAddress = ExtendedLinearAddress();
+      ReadLinearAddress(tracking);
     } else {
       ++report.otherRecords;
-      // Its segment is not applied, so the data after it would land elsewhere.
-      if (type == record::kExtendedSegmentAddress && report.segmentAddressRecords++ == 0)
-        report.firstSegmentAddressRecord = report.linesRead;
+      if (type == record::kExtendedSegmentAddress) ReadSegmentAddress(tracking);
     }
+  }
+}
+
+// Looks past where reading stopped, at what has arrived, for the records of
+// a second file.
+void CountRecordsAfterTheEnd(LineReader& reader, ByteSource afterEnd, ConversionReport& report) {
+  if (report.endOfFileRecord) {
+    reader.ReadOn(std::move(afterEnd));
+    CountRecordsAfter(reader, report.recordsAfterEnd, report.firstRecordAfterEnd, report.linesRead);
+  } else if (reader.StoppedAtMark()) {
+    reader.ReadOn(std::move(afterEnd));
+    CountRecordsAfter(reader, report.recordsAfterMark, report.firstRecordAfterMark,
+                      report.linesRead);
   }
 }
 
 }  // namespace
 
-ConversionReport ReadHex(ByteSource source, ProgramImage& image, Checking checking) {
+ConversionReport ReadHex(ByteSource source, ByteSource afterEnd, ProgramImage& image,
+                         Checking checking) {
   ConversionReport report;
   LineReader reader(std::move(source));
   Tracking tracking{report, checking != Checking::kForWarnings, {}, {}};
   ReadRecords(reader, image, tracking);
+  CountRecordsAfterTheEnd(reader, std::move(afterEnd), report);
   const WordsLeftOut leftOut = tracking.fit.Finish(image.used());
   CountWordsLeftOut(leftOut, report);
   FinishReport(image.ImageLength, report);

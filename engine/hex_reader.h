@@ -27,7 +27,10 @@ std::int32_t HexByteAt(int column);
 bool IsSoundRecord(LineRead read, const char* inBlock);
 
 // Reads hex records from source as ConvertHexFile reads a file, into image.
-// Cannot fail unless the source does.
-ConversionReport ReadHex(ByteSource source, ProgramImage& image, Checking checking);
+// Once reading has stopped, at the end-of-file record or a 0x1A, looks on
+// through afterEnd, which gives only what can be read without waiting.
+// Cannot fail unless a source does.
+ConversionReport ReadHex(ByteSource source, ByteSource afterEnd, ProgramImage& image,
+                         Checking checking);
 
 }  // namespace quarvell

@@ -27,6 +27,13 @@ int StrictByteAt(const char* line, std::size_t column) {
   return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
 
+// Whether the four bytes at group are all 0xFF, of either case.
+bool IsErasedGroup(const char* group) {
+  for (std::size_t column = 0; column < 2 * record::kGroupBytes; column += 2)
+    if (StrictByteAt(group, column) != 0xFF) return false;
+  return true;
+}
+
 std::string Hex(unsigned value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%0*X", digits, value);
@@ -61,9 +68,10 @@ void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumb
                                              StrictByteAt(line, record::kAddressColumn + 2));
   for (std::size_t group = 0; group + record::kGroupBytes <= dataBytes;
        group += record::kGroupBytes) {
-    const int filler =
-        StrictByteAt(line, record::kDataColumn + 2 * (group + record::kGroupBytes - 1));
-    if (filler == 0) continue;
+    const std::size_t column = record::kDataColumn + 2 * group;
+    const int filler = StrictByteAt(line, column + 2 * (record::kGroupBytes - 1));
+    // Erased flash reads as all 0xFF, its filler too, where a file is padded.
+    if (filler == 0 || IsErasedGroup(line + column)) continue;
     AddProblem(report, lineNumber,
                "filler byte of the program word at offset " + Hex(address + group, 4) + " is " +
                    Hex(static_cast<unsigned>(filler), 2) + ", not 0");
@@ -88,7 +96,10 @@ void CheckRecordKind(const char* line, std::size_t count, std::int64_t lineNumbe
     AddProblem(report, lineNumber,
                "data record at offset " + Hex(offset, 4) + ", not a multiple of 4");
   if (type == record::kData) CheckFillers(line, count, lineNumber, report);
-  if (type == record::kExtendedSegmentAddress)
+  // Segment 0 moves nothing.
+  if (type == record::kExtendedSegmentAddress &&
+      (count != 2 || StrictByteAt(line, record::kDataColumn) != 0 ||
+       StrictByteAt(line, record::kDataColumn + 2) != 0))
     AddProblem(report, lineNumber, "extended segment address record (type 02), not supported");
   if (type == record::kExtendedLinearAddress && count != 2)
     AddProblem(report, lineNumber,
@@ -113,22 +124,26 @@ void AddProblem(ConversionReport& report, std::int64_t line, std::string text) {
 
 namespace {
 
-void CountCorrupt(std::int64_t lineNumber, ConversionReport& report) {
+using Warning = ConversionWarning;
+
+void CountCorrupt(std::int64_t lineNumber, unsigned causes, ConversionReport& report) {
   if (report.corruptRecords++ == 0) report.firstCorruptLine = lineNumber;
+  report.corruptCauses |= causes;
 }
 
-// The checks of a line that starts with ':'; whether it is corrupt: a record
-// whose data the image may lack or hold wrongly.
-bool CheckRecord(const char* line, std::size_t length, bool cut, std::int64_t lineNumber,
-                 ConversionReport& report) {
+// The checks of a line that starts with ':'; what makes it corrupt, a record
+// whose data the image may lack or hold wrongly (ConversionWarning::Cause),
+// or 0.
+unsigned CheckRecord(const char* line, std::size_t length, bool cut, std::int64_t lineNumber,
+                     ConversionReport& report) {
   if (length < record::kMinLength) {
     AddProblem(report, lineNumber, "record too short: " + std::to_string(length) + " characters");
-    return true;
+    return Warning::kFewerCharacters;
   }
   if (const std::size_t bad = FirstNonHex(line, record::kCountColumn, record::kDataColumn);
       bad < record::kDataColumn) {
     AddNonHexProblem(line, bad, lineNumber, report);
-    return true;
+    return Warning::kNonHexCharacter;
   }
   const auto count = static_cast<std::size_t>(StrictByteAt(line, record::kCountColumn));
   const std::size_t recordLength = record::kMinLength + 2 * count;
@@ -138,25 +153,25 @@ bool CheckRecord(const char* line, std::size_t length, bool cut, std::int64_t li
       if (report.recordsTooLong++ == 0) report.firstRecordTooLong = lineNumber;
       AddProblem(report, lineNumber,
                  "record cut at 100 characters: its count says " + DataBytes(count));
-      return false;
+      return 0;
     }
     ++report.recordsCutShort;
     AddProblem(report, lineNumber,
                "record holds " + DataBytes(held) + ", its count says " + std::to_string(count));
-    return true;
+    return Warning::kFewerCharacters;
   }
   if (const std::size_t bad = FirstNonHex(line, record::kDataColumn, recordLength);
       bad < recordLength) {
     AddNonHexProblem(line, bad, lineNumber, report);
-    return true;
+    return Warning::kNonHexCharacter;
   }
-  bool corrupt = false;
+  unsigned causes = 0;
   unsigned sum = 0;
   for (std::size_t column = record::kCountColumn; column < recordLength; column += 2)
     sum += static_cast<unsigned>(StrictByteAt(line, column));
   if ((sum & 0xFF) != 0) {
     ++report.checksumMismatches;
-    corrupt = true;
+    causes |= Warning::kWrongChecksum;
     const auto stated = static_cast<unsigned>(StrictByteAt(line, recordLength - 2));
     AddProblem(report, lineNumber,
                "checksum is " + Hex(stated, 2) + ", should be " + Hex((stated - sum) & 0xFF, 2));
@@ -168,11 +183,11 @@ bool CheckRecord(const char* line, std::size_t length, bool cut, std::int64_t li
     // first, never read.
     if (std::memchr(line + recordLength, ':', length - recordLength) != nullptr) {
       ++report.recordsJoined;
-      corrupt = true;
+      causes |= Warning::kLostLineBreak;
     }
   }
   CheckRecordKind(line, count, lineNumber, report);
-  return corrupt;
+  return causes;
 }
 
 }  // namespace
@@ -183,7 +198,7 @@ void CheckRecordLine(const char* line, LineRead read, ConversionReport& report) 
   // held is lost.
   if (read.nul) {
     ++report.recordsWithNonHex;
-    CountCorrupt(lineNumber, report);
+    CountCorrupt(lineNumber, Warning::kNulCharacter, report);
     AddProblem(report, lineNumber, "NUL character at column " + std::to_string(read.length + 1));
     return;
   }
@@ -193,26 +208,31 @@ void CheckRecordLine(const char* line, LineRead read, ConversionReport& report) 
                "not a record: the line starts with " + Printable(line[0]) + ", not ':'");
     return;
   }
-  if (CheckRecord(line, read.length, read.cut, lineNumber, report))
-    CountCorrupt(lineNumber, report);
+  if (const unsigned causes = CheckRecord(line, read.length, read.cut, lineNumber, report))
+    CountCorrupt(lineNumber, causes, report);
 }
 
 void ImageWriters::Placed(std::int64_t line, std::size_t first, std::int32_t words,
                           ConversionReport& report) {
   if (words <= 0) return;
   if (writers_.empty()) writers_.assign(ImageCapacity / 3, 0);
-  const std::size_t end = first + static_cast<std::size_t>(words);
-  const auto again = std::find_if(writers_.begin() + static_cast<std::ptrdiff_t>(first),
-                                  writers_.begin() + static_cast<std::ptrdiff_t>(end),
-                                  [](std::int64_t writer) { return writer != 0; });
-  if (again != writers_.begin() + static_cast<std::ptrdiff_t>(end)) {
+  const auto begin = writers_.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto end = begin + words;
+  const auto written = [](std::int64_t writer) { return writer != 0; };
+  const auto again = std::find_if(begin, end, written);
+  if (again != end) {
     const auto word = static_cast<std::uint32_t>(again - writers_.begin());
     AddProblem(report, line,
                "data record overwrites program address " + ProgramAddressText(2 * word) +
                    ", written at line " + std::to_string(*again));
+    if (report.wordsWrittenTwice == 0) {
+      report.firstRewriteLine = line;
+      report.firstRewrittenLine = *again;
+      report.firstRewrittenWord = 2 * word;
+    }
+    report.wordsWrittenTwice += std::count_if(again, end, written);
   }
-  std::fill(writers_.begin() + static_cast<std::ptrdiff_t>(first),
-            writers_.begin() + static_cast<std::ptrdiff_t>(end), line);
+  std::fill(begin, end, line);
 }
 
 void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report) {
@@ -248,34 +268,86 @@ void FinishReport(std::int32_t imageLength, ConversionReport& report) {
   if (!report.endOfFileRecord) AddProblem(report, endLine, "no end-of-file record");
   if (report.recordsAfterEnd > 0)
     AddProblem(report, report.firstRecordAfterEnd,
-               std::to_string(report.recordsAfterEnd) +
-                   (report.recordsAfterEnd == 1 ? " record" : " records") +
+               CountedText(report.recordsAfterEnd, "record", "records") +
                    " after the end-of-file record, never read");
+  if (report.recordsAfterMark > 0)
+    AddProblem(report, report.firstRecordAfterMark,
+               CountedText(report.recordsAfterMark, "record", "records") +
+                   " after a 0x1A, which ends the input, never read");
   if (report.programWordsPlaced == 0)
     AddProblem(report, endLine, "no program word placed in the image");
+  // Every other problem is one of its NULs.
+  if (report.utf16) {
+    report.problems.clear();
+    report.problemCount = 0;
+    AddProblem(report, 1, "UTF-16 text, not the plain text of a hex file");
+  }
   report.imageLength = imageLength;
 }
 
-std::vector<ConversionWarning> WarningsOf(const ConversionReport& report,
-                                          const WordsLeftOut& leftOut) {
-  using Kind = ConversionWarning::Kind;
-  std::vector<ConversionWarning> warnings;
+namespace {
+
+using Kind = ConversionWarning::Kind;
+
+void AddWarningsOfRecords(const ConversionReport& report,
+                          std::vector<ConversionWarning>& warnings) {
   if (report.corruptRecords > 0)
-    warnings.push_back({Kind::kCorruptRecords, report.corruptRecords, 0, report.firstCorruptLine});
+    warnings.push_back({.kind = Kind::kCorruptRecords,
+                        .count = report.corruptRecords,
+                        .firstLine = report.firstCorruptLine,
+                        .causes = report.corruptCauses});
+  if (report.recordsNotAtLineStart > 0)
+    warnings.push_back({.kind = Kind::kRecordsNotAtLineStart,
+                        .count = report.recordsNotAtLineStart,
+                        .firstLine = report.firstRecordNotAtLineStart});
   if (const std::int64_t fillers = report.nonZeroFillers; fillers > 0)
     warnings.push_back(
         {2 * fillers > report.programWordsPlaced ? Kind::kNotProgramWords : Kind::kNonZeroFillers,
          fillers, report.programWordsPlaced});
-  if (report.recordsTooLong > 0)
-    warnings.push_back({Kind::kRecordsTooLong, report.wordsLostToLength, report.recordsTooLong,
-                        report.firstRecordTooLong, report.firstWordLostToLength});
+  if (report.wordsLostToLength > 0)
+    warnings.push_back({Kind::kRecordsTooLong, report.wordsLostToLength, report.recordsLosingWords,
+                        report.firstRecordLosingWords, report.firstWordLostToLength});
+  if (report.wordsSplit > 0)
+    warnings.push_back({.kind = Kind::kSplitWords,
+                        .count = report.wordsSplit,
+                        .firstLine = report.firstSplitLine,
+                        .firstAddress = report.firstSplitWord});
+  if (report.linearAddressesMiscounted > 0)
+    warnings.push_back({.kind = Kind::kLinearAddressCount,
+                        .count = report.linearAddressesMiscounted,
+                        .firstLine = report.firstLinearAddressMiscounted});
+  if (report.wordsAtSegmentAddresses > 0)
+    warnings.push_back({.kind = Kind::kSegmentAddress,
+                        .count = report.wordsAtSegmentAddresses,
+                        .firstLine = report.firstMovingSegmentRecord});
+  if (report.wordsWrittenTwice > 0)
+    warnings.push_back({.kind = Kind::kWordsWrittenTwice,
+                        .count = report.wordsWrittenTwice,
+                        .firstLine = report.firstRewriteLine,
+                        .firstAddress = report.firstRewrittenWord,
+                        .earlierLine = report.firstRewrittenLine});
+}
+
+void AddWarningsOfTheEnd(const ConversionReport& report, std::vector<ConversionWarning>& warnings) {
   if (!report.endOfFileRecord) warnings.push_back({Kind::kNoEndOfFile});
   if (report.recordsAfterEnd > 0)
-    warnings.push_back(
-        {Kind::kRecordsAfterEnd, report.recordsAfterEnd, 0, report.firstRecordAfterEnd});
-  if (report.segmentAddressRecords > 0)
-    warnings.push_back(
-        {Kind::kSegmentAddress, report.segmentAddressRecords, 0, report.firstSegmentAddressRecord});
+    warnings.push_back({.kind = Kind::kRecordsAfterEnd,
+                        .count = report.recordsAfterEnd,
+                        .firstLine = report.firstRecordAfterEnd});
+  if (report.recordsAfterMark > 0)
+    warnings.push_back({.kind = Kind::kRecordsAfterMark,
+                        .count = report.recordsAfterMark,
+                        .firstLine = report.firstRecordAfterMark});
+}
+
+}  // namespace
+
+std::vector<ConversionWarning> WarningsOf(const ConversionReport& report,
+                                          const WordsLeftOut& leftOut) {
+  if (report.utf16) return {{Kind::kUtf16}};
+  std::vector<ConversionWarning> warnings;
+  AddWarningsOfRecords(report, warnings);
+  AddWarningsOfTheEnd(report, warnings);
   if (leftOut.main.words > 0)
     warnings.push_back(
         {Kind::kProgramLeftOut, leftOut.main.words, 0, leftOut.main.line, leftOut.main.first});

@@ -62,16 +62,15 @@ void RequireConsistentCounts(const quarvell::ConversionReport& report) {
 Bytes ReadInPieces(std::string_view input, quarvell::ConversionReport& report) {
   ResetLineBuffer();
   const auto image = std::make_unique<quarvell::ProgramImage>();
-  report = quarvell::ReadHex(
-      [&input](char* buffer, std::size_t size) {
-        if (input.empty()) return std::size_t{0};
-        const std::size_t piece = 1 + (static_cast<unsigned char>(input.front()) & 0x3Fu);
-        const std::size_t taken = std::min({size, piece, input.size()});
-        std::memcpy(buffer, input.data(), taken);
-        input.remove_prefix(taken);
-        return taken;
-      },
-      *image, quarvell::Checking::kEveryRecord);
+  const quarvell::ByteSource pieces = [&input](char* buffer, std::size_t size) {
+    if (input.empty()) return std::size_t{0};
+    const std::size_t piece = 1 + (static_cast<unsigned char>(input.front()) & 0x3Fu);
+    const std::size_t taken = std::min({size, piece, input.size()});
+    std::memcpy(buffer, input.data(), taken);
+    input.remove_prefix(taken);
+    return taken;
+  };
+  report = quarvell::ReadHex(pieces, pieces, *image, quarvell::Checking::kEveryRecord);
   return {image->used().begin(), image->used().end()};
 }
 
