@@ -99,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(report.outcome == outcome);
   Require(report.imageLength == static_cast<std::int32_t>(plain.size()));
   // What the warnings warn of a strict caller refuses.
-  // A line keeps 100 characters: 11 whole program words.
-  Require(outcome.programWordsLeftOut <= 11 * report.dataRecordsDropped);
+  // A count of 0xFF claims 63 whole program words, whether or not the line
+  // holds them.
+  Require(outcome.programWordsLeftOut <= 63 * report.dataRecordsDropped);
   Require(outcome.warnings.empty() || report.problemCount > 0);
   RequireConsistentCounts(report);
 
