@@ -307,11 +307,12 @@ std::string WarningText(const ConversionWarning& warning) {
              (count == 1 ? "it holds" : "they hold");
     case Kind::kNonZeroFillers:
       return Words(count) + " of " + std::to_string(warning.total) +
-             " placed with a filler byte that is not 0, which no dsPIC/PIC24 build writes";
+             " placed with a filler byte that is not 0, the first at " + AtLine(warning.firstLine) +
+             ", which no dsPIC/PIC24 build writes";
     case Kind::kNotProgramWords:
       return Words(count) + " of " + std::to_string(warning.total) +
-             " placed with a filler byte that is not 0: the input does not look like the hex "
-             "file of a dsPIC/PIC24 build";
+             " placed with a filler byte that is not 0, the first at " + AtLine(warning.firstLine) +
+             ": the input does not look like the hex file of a dsPIC/PIC24 build";
     case Kind::kRecordsTooLong:
       return CountedText(warning.total, "record", "records") +
              " longer than a line holds (100 characters), the first at " +

@@ -56,8 +56,8 @@ WarningFields FieldsOf(ConversionWarning::Kind kind) {
     case Kind::kCorruptRecords: return {"corrupt_records", true, false, true, false};
     case Kind::kRecordsNotAtLineStart:
       return {"records_not_at_line_start", true, false, true, false};
-    case Kind::kNonZeroFillers: return {"non_zero_fillers", true, true, false, false};
-    case Kind::kNotProgramWords: return {"not_program_words", true, true, false, false};
+    case Kind::kNonZeroFillers: return {"non_zero_fillers", true, true, true, false};
+    case Kind::kNotProgramWords: return {"not_program_words", true, true, true, false};
     case Kind::kRecordsTooLong: return {"records_too_long", true, true, true, true};
     case Kind::kSplitWords: return {"split_words", true, false, true, true};
     case Kind::kLinearAddressCount: return {"linear_address_count", true, false, true, false};

@@ -314,7 +314,9 @@ void ReadDataRecord(LineRead read, ProgramImage& image, Tracking& tracking) {
     PlaceDataRecord(image, words);
     tracking.writers.Placed(line, static_cast<std::size_t>(words.start / 3), words.groups, report);
     report.programWordsPlaced += words.groups;
-    report.nonZeroFillers += NonZeroFillers(read.length, words.groups);
+    if (const std::int64_t fillers = NonZeroFillers(read.length, words.groups);
+        fillers > 0 && std::exchange(report.nonZeroFillers, report.nonZeroFillers + fillers) == 0)
+      report.firstNonZeroFiller = line;
     if (read.cut) CountWordsLost(address, words.groups, report);
     CountSplitWords(address, tracking);
     if (tracking.movingSegmentLine != 0 && words.groups > 0 &&

@@ -303,7 +303,7 @@ void AddWarningsOfRecords(const ConversionReport& report,
   if (const std::int64_t fillers = report.nonZeroFillers; fillers > 0)
     warnings.push_back(
         {2 * fillers > report.programWordsPlaced ? Kind::kNotProgramWords : Kind::kNonZeroFillers,
-         fillers, report.programWordsPlaced});
+         fillers, report.programWordsPlaced, report.firstNonZeroFiller});
   if (report.wordsLostToLength > 0)
     warnings.push_back({Kind::kRecordsTooLong, report.wordsLostToLength, report.recordsLosingWords,
                         report.firstRecordLosingWords, report.firstWordLostToLength});

@@ -270,8 +270,8 @@ TEST_F(CliTest, VerboseSummarisesTheInput) {
                 "not a hex digit, or fewer characters than their count; the image may lack "
                 "their data or hold it wrongly\n" +
                 warning +
-                "1 program word of 5 placed with a filler byte that is not 0, which no "
-                "dsPIC/PIC24 build writes\n" +
+                "1 program word of 5 placed with a filler byte that is not 0, the first at line "
+                "2, which no dsPIC/PIC24 build writes\n" +
                 warning +
                 "2 program words written twice, the first at program address 0x000008 by line 3 "
                 "and again by line 4: two files merged? The image holds the later words\n");

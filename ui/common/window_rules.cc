@@ -62,12 +62,13 @@ std::string WarningText(const ConversionWarning& warning) {
     case Kind::kNonZeroFillers:
       return CountedText(count, "program word", "program words") + " of " +
              std::to_string(warning.total) + (count == 1 ? " has" : " have") +
-             " a filler byte that is not 0, which no dsPIC/PIC24 build writes.";
+             " a filler byte that is not 0, the first at " + AtLine(warning.firstLine) +
+             ", which no dsPIC/PIC24 build writes.";
     case Kind::kNotProgramWords:
       return CountedText(count, "program word", "program words") + " of " +
              std::to_string(warning.total) + (count == 1 ? " has" : " have") +
-             " a filler byte that is not 0: the input does not look like the hex file of a "
-             "dsPIC/PIC24 build.";
+             " a filler byte that is not 0, the first at " + AtLine(warning.firstLine) +
+             ": the input does not look like the hex file of a dsPIC/PIC24 build.";
     case Kind::kRecordsTooLong:
       return CountedText(warning.total, "record is", "records are") +
              " longer than a line holds (100 characters), the first at " +

@@ -36,8 +36,8 @@ struct ConversionWarning {
     // blanks, and are skipped: count, firstLine. Only those whose loss
     // matters: data, the end of the file, an address that changes.
     kRecordsNotAtLineStart,
-    // Placed program words whose filler byte is not 0: count, and total, the
-    // words placed.
+    // Placed program words whose filler byte is not 0: count, total the
+    // words placed, and firstLine.
     kNonZeroFillers,
     // The same, for most of the words placed: the input is not the hex file
     // of a dsPIC/PIC24 build.
@@ -177,6 +177,7 @@ struct ConversionReport {
   std::int64_t firstRecordLosingWords = 0;  // its line
   std::uint32_t firstWordLostToLength = 0;  // program address
   std::int64_t nonZeroFillers = 0;  // placed program words whose filler byte is not 0
+  std::int64_t firstNonZeroFiller = 0;  // its line
   // Placed words that records hold only part of, split between records.
   std::int64_t wordsSplit = 0;
   std::int64_t firstSplitLine = 0;

@@ -114,12 +114,12 @@ TEST(ConversionWarnings, IsOneTextOfEveryWarningAParagraphEach) {
       {{{Kind::kRecordsAfterMark, 12, 0, 88}},
        u"12 records after a 0x1A, which ends the input, from line 88, were not read: are two "
        u"files joined into one?"},
-      {{{Kind::kNonZeroFillers, 1, 5}},
-       u"1 program word of 5 has a filler byte that is not 0, which no dsPIC/PIC24 build "
-       u"writes."},
-      {{{Kind::kNotProgramWords, 1869, 1875}},
-       u"1869 program words of 1875 have a filler byte that is not 0: the input does not look "
-       u"like the hex file of a dsPIC/PIC24 build."},
+      {{{Kind::kNonZeroFillers, 1, 5, 9}},
+       u"1 program word of 5 has a filler byte that is not 0, the first at line 9, which no "
+       u"dsPIC/PIC24 build writes."},
+      {{{Kind::kNotProgramWords, 1869, 1875, 2}},
+       u"1869 program words of 1875 have a filler byte that is not 0, the first at line 2: the "
+       u"input does not look like the hex file of a dsPIC/PIC24 build."},
       {{{Kind::kRecordsTooLong, 6508, 1302, 2, 0x000016}},
        u"1302 records are longer than a line holds (100 characters), the first at line 2: 6508 "
        u"program words were left out, the first at program address 0x000016."},
