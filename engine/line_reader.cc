@@ -107,7 +107,8 @@ bool LineReader::Refill() {
 void LineReader::StopAtMark() {
   char* const block = block_.get();
   if (readingOn_) {
-    std::replace(block + pos_, block + blockEnd_, kEndOfFileMark, kLf);
+    end_ = blockEnd_ = static_cast<std::size_t>(
+        std::remove(block + pos_, block + blockEnd_, kEndOfFileMark) - block);
     return;
   }
   if (const void* mark = std::memchr(block + pos_, kEndOfFileMark, end_ - pos_)) {

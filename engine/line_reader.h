@@ -51,8 +51,8 @@ class LineReader {
   bool StoppedAtMark() const { return stoppedAtMark_; }
 
   // Reads on from where the input ended, or from the line after the one last
-  // read, with the rest of the input coming from source: past a 0x1A, whose
-  // every later one is then a line end.
+  // read, with the rest of the input coming from source: past the 0x1A that
+  // ended the input, which ended its line too; later ones are left out.
   void ReadOn(ByteSource source);
 
  private:
@@ -60,7 +60,7 @@ class LineReader {
   // canary in the hardened build, and a conversion 13% more instructions.
   [[gnu::noinline]] bool Refill();
   // Notes a 0x1A in the block just read: it ends the input, or once reading
-  // goes on past it, a line.
+  // goes on past it, is taken out, wherever a block ends.
   void StopAtMark();
   void SkipLineFeedAfterCr();
   // For a line that is longer than kept, runs past the block's end or holds a
