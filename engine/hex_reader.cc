@@ -328,9 +328,10 @@ void ReadDataRecord(LineRead read, ProgramImage& image, Tracking& tracking) {
          ++group, column += record::kGroupColumns) {
       tracking.fit.Dropped(line, ProgramAddress(address, group), WordAt(column));
     }
-    // Past the cut, the words are not known: taken as program.
+    // Past the cut, the words are not known: taken as program, as many as a
+    // count in hex digits says.
     const std::int32_t inRecord =
-        std::max(HexByteAt(record::kCountColumn), 0) / record::kGroupBytes;
+        std::max(StrictPairValue(LineBuffer + record::kCountColumn), 0) / record::kGroupBytes;
     for (std::int32_t group = words.groups; read.cut && group < inRecord; ++group)
       tracking.fit.Dropped(line, ProgramAddress(address, group), 0);
   }
