@@ -155,7 +155,7 @@ bool InputFile::IsDiskFile() const noexcept {
   return ::fstat(Fd(handle_), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::size_t InputFile::ReadArrived(char* buffer, std::size_t size) noexcept {
+std::size_t InputFile::ReadArrived(char* buffer, std::size_t size) const noexcept {
   if (!IsDiskFile()) {
     pollfd arrived{Fd(handle_), POLLIN, 0};
     int ready = 0;

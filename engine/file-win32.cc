@@ -276,7 +276,7 @@ bool InputFile::IsDiskFile() const noexcept { return quarvell::IsDiskFile(Native
 
 // A console or another device holds nothing that can be read without
 // waiting; a pipe says what it holds.
-std::size_t InputFile::ReadArrived(char* buffer, std::size_t size) noexcept {
+std::size_t InputFile::ReadArrived(char* buffer, std::size_t size) const noexcept {
   const HANDLE handle = Native(handle_);
   DWORD wanted = ChunkSize(size);
   if (!IsDiskFile()) {

@@ -29,7 +29,7 @@ int StrictByteAt(const char* line, std::size_t column) {
 
 // Whether the four bytes at group are all 0xFF, of either case.
 bool IsErasedGroup(const char* group) {
-  for (std::size_t column = 0; column < 2 * record::kGroupBytes; column += 2)
+  for (std::size_t column = 0; column < record::kGroupColumns; column += 2)
     if (StrictByteAt(group, column) != 0xFF) return false;
   return true;
 }
@@ -69,7 +69,7 @@ void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumb
   for (std::size_t group = 0; group + record::kGroupBytes <= dataBytes;
        group += record::kGroupBytes) {
     const std::size_t column = record::kDataColumn + 2 * group;
-    const int filler = StrictByteAt(line, column + 2 * (record::kGroupBytes - 1));
+    const int filler = StrictByteAt(line, column + record::kGroupColumns - 2);
     // Erased flash reads as all 0xFF, its filler too, where a file is padded.
     if (filler == 0 || IsErasedGroup(line + column)) continue;
     AddProblem(report, lineNumber,
