@@ -99,7 +99,7 @@ bool LineReader::Refill() {
       return false;
     }
     StopAtMark();
-    if (std::exchange(lineFeedPending_, false) && block_[0] == kLf) pos_ = 1;
+    if (end_ > 0 && std::exchange(lineFeedPending_, false) && block_[0] == kLf) pos_ = 1;
     if (pos_ < end_ || exhausted_) return pos_ < end_;
   }
 }
