@@ -83,7 +83,7 @@ std::string DataBytes(std::size_t count) {
 }
 
 // The checks that depend on a well-formed record's type.
-void CheckRecordKind(const char* line, std::size_t count, std::int64_t lineNumber,
+void CheckRecordKind(const char* line, std::size_t count, bool fillers, std::int64_t lineNumber,
                      ConversionReport& report) {
   const int type = StrictByteAt(line, record::kTypeColumn);
   const auto offset = static_cast<unsigned>(StrictByteAt(line, record::kAddressColumn) * 256 +
@@ -95,7 +95,7 @@ void CheckRecordKind(const char* line, std::size_t count, std::int64_t lineNumbe
   if (type == record::kData && offset % record::kGroupBytes != 0)
     AddProblem(report, lineNumber,
                "data record at offset " + Hex(offset, 4) + ", not a multiple of 4");
-  if (type == record::kData) CheckFillers(line, count, lineNumber, report);
+  if (type == record::kData && fillers) CheckFillers(line, count, lineNumber, report);
   // Segment 0 moves nothing.
   if (type == record::kExtendedSegmentAddress &&
       (count != 2 || StrictByteAt(line, record::kDataColumn) != 0 ||
@@ -186,7 +186,7 @@ unsigned CheckRecord(const char* line, std::size_t length, bool cut, std::int64_
       causes |= Warning::kLostLineBreak;
     }
   }
-  CheckRecordKind(line, count, lineNumber, report);
+  CheckRecordKind(line, count, true, lineNumber, report);
   return causes;
 }
 
@@ -212,37 +212,8 @@ void CheckRecordLine(const char* line, LineRead read, ConversionReport& report) 
     CountCorrupt(lineNumber, causes, report);
 }
 
-void ImageWriters::Placed(std::int64_t line, std::size_t first, std::int32_t words,
-                          ConversionReport& report) {
-  if (words <= 0) return;
-  if (writers_.empty()) writers_.assign(ImageCapacity / 3, 0);
-  const auto begin = writers_.begin() + static_cast<std::ptrdiff_t>(first);
-  const auto end = begin + words;
-  const auto written = [](std::int64_t writer) { return writer != 0; };
-  const auto again = std::find_if(begin, end, written);
-  if (again != end) {
-    const auto word = static_cast<std::uint32_t>(again - writers_.begin());
-    AddProblem(report, line,
-               "data record overwrites program address " + ProgramAddressText(2 * word) +
-                   ", written at line " + std::to_string(*again));
-    if (report.wordsWrittenTwice == 0) {
-      report.firstRewriteLine = line;
-      report.firstRewrittenLine = *again;
-      report.firstRewrittenWord = 2 * word;
-    }
-    report.wordsWrittenTwice += std::count_if(again, end, written);
-  }
-  std::fill(begin, end, line);
-}
-
-void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report) {
-  if (placed) {
-    ++report.outcome.dataRecordsPlaced;
-    return;
-  }
-  ++report.dataRecordsDropped;
-  if (report.firstDroppedAddresses.size() < ConversionReport::kMaxDroppedAddresses)
-    report.firstDroppedAddresses.push_back(static_cast<std::uint32_t>(address));
+void CheckSoundRecord(const char* line, std::size_t count, bool fillers, ConversionReport& report) {
+  CheckRecordKind(line, count, fillers, report.linesRead, report);
 }
 
 void CountWordsLeftOut(const WordsLeftOut& leftOut, ConversionReport& report) {

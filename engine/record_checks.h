@@ -18,19 +18,10 @@ void CheckRecordLine(const char* line, LineRead read, ConversionReport& report);
 // Adds a problem at line, among the others in line order.
 void AddProblem(ConversionReport& report, std::int64_t line, std::string text);
 
-// Notes which record wrote each image word, so that a record writing one
-// again is a problem. One per reading.
-class ImageWriters {
- public:
-  // A record at line placed words program words from image word first on.
-  void Placed(std::int64_t line, std::size_t first, std::int32_t words, ConversionReport& report);
-
- private:
-  std::vector<std::int64_t> writers_;  // by image word: the line that wrote it, or 0
-};
-
-// Counts a data record as placed, or as dropped at its byte address.
-void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report);
+// The checks of a sound record, at line report.linesRead, that depend on its
+// kind; count its data bytes. Its fillers are looked at only when fillers
+// says that some are not 0.
+void CheckSoundRecord(const char* line, std::size_t count, bool fillers, ConversionReport& report);
 
 // Counts the program words left out of the image, as problems too.
 void CountWordsLeftOut(const WordsLeftOut& leftOut, ConversionReport& report);
