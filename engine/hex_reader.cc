@@ -321,9 +321,12 @@ void NoteWriter(std::size_t first, std::int32_t words, Tracking& tracking) {
   const auto written = [](std::int64_t writer) { return writer != 0; };
   if (const auto again = std::find_if(begin, end, written); again != end) {
     const auto word = static_cast<std::uint32_t>(again - tracking.writers.begin());
-    AddProblem(report, report.linesRead,
-               "data record overwrites program address " + ProgramAddressText(2 * word) +
-                   ", written at line " + std::to_string(*again));
+    // Only every record's check reports it as a problem.
+    if (tracking.everyCheck)
+      AddProblem(report, report.linesRead, [&] {
+        return "data record overwrites program address " + ProgramAddressText(2 * word) +
+               ", written at line " + std::to_string(*again);
+      });
     if (report.wordsWrittenTwice == 0) {
       report.firstRewriteLine = report.linesRead;
       report.firstRewrittenLine = *again;

@@ -57,9 +57,10 @@ std::size_t FirstNonHex(const char* line, std::size_t first, std::size_t last) {
 void AddNonHexProblem(const char* line, std::size_t column, std::int64_t lineNumber,
                       ConversionReport& report) {
   ++report.recordsWithNonHex;
-  AddProblem(
-      report, lineNumber,
-      "non-hex character " + Printable(line[column]) + " at column " + std::to_string(column + 1));
+  AddProblem(report, lineNumber, [&] {
+    return "non-hex character " + Printable(line[column]) + " at column " +
+           std::to_string(column + 1);
+  });
 }
 
 void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumber,
@@ -72,9 +73,10 @@ void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumb
     const int filler = StrictByteAt(line, column + record::kGroupColumns - 2);
     // Erased flash reads as all 0xFF, its filler too, where a file is padded.
     if (filler == 0 || IsErasedGroup(line + column)) continue;
-    AddProblem(report, lineNumber,
-               "filler byte of the program word at offset " + Hex(address + group, 4) + " is " +
-                   Hex(static_cast<unsigned>(filler), 2) + ", not 0");
+    AddProblem(report, lineNumber, [&] {
+      return "filler byte of the program word at offset " + Hex(address + group, 4) + " is " +
+             Hex(static_cast<unsigned>(filler), 2) + ", not 0";
+    });
   }
 }
 
@@ -90,25 +92,33 @@ void CheckRecordKind(const char* line, std::size_t count, bool fillers, std::int
                                             StrictByteAt(line, record::kAddressColumn + 2));
   if (type == record::kData && count % record::kGroupBytes != 0)
     AddProblem(report, lineNumber,
-               "data record with " + DataBytes(count) + ", not a multiple of 4");
+               [&] { return "data record with " + DataBytes(count) + ", not a multiple of 4"; });
   // Rounded down to its word, such a record writes bytes of two words into one.
   if (type == record::kData && offset % record::kGroupBytes != 0)
     AddProblem(report, lineNumber,
-               "data record at offset " + Hex(offset, 4) + ", not a multiple of 4");
+               [&] { return "data record at offset " + Hex(offset, 4) + ", not a multiple of 4"; });
   if (type == record::kData && fillers) CheckFillers(line, count, lineNumber, report);
   // Segment 0 moves nothing.
   if (type == record::kExtendedSegmentAddress &&
       (count != 2 || StrictByteAt(line, record::kDataColumn) != 0 ||
        StrictByteAt(line, record::kDataColumn + 2) != 0))
-    AddProblem(report, lineNumber, "extended segment address record (type 02), not supported");
-  if (type == record::kExtendedLinearAddress && count != 2)
     AddProblem(report, lineNumber,
-               "extended linear address record with " + DataBytes(count) + ", not 2");
+               [&] { return "extended segment address record (type 02), not supported"; });
+  if (type == record::kExtendedLinearAddress && count != 2)
+    AddProblem(report, lineNumber, [&] {
+      return "extended linear address record with " + DataBytes(count) + ", not 2";
+    });
   if (type > record::kLastKnownType)
-    AddProblem(report, lineNumber, "record of unknown type " + Hex(static_cast<unsigned>(type), 2));
+    AddProblem(report, lineNumber,
+               [&] { return "record of unknown type " + Hex(static_cast<unsigned>(type), 2); });
 }
 
 }  // namespace
+
+bool ListsProblemAt(const ConversionReport& report, std::int64_t line) {
+  return report.problems.size() < ConversionReport::kMaxProblems ||
+         report.problems.back().line > line;
+}
 
 void AddProblem(ConversionReport& report, std::int64_t line, std::string text) {
   ++report.problemCount;
@@ -137,7 +147,8 @@ void CountCorrupt(std::int64_t lineNumber, unsigned causes, ConversionReport& re
 unsigned CheckRecord(const char* line, std::size_t length, bool cut, std::int64_t lineNumber,
                      ConversionReport& report) {
   if (length < record::kMinLength) {
-    AddProblem(report, lineNumber, "record too short: " + std::to_string(length) + " characters");
+    AddProblem(report, lineNumber,
+               [&] { return "record too short: " + std::to_string(length) + " characters"; });
     return Warning::kFewerCharacters;
   }
   if (const std::size_t bad = FirstNonHex(line, record::kCountColumn, record::kDataColumn);
@@ -151,13 +162,15 @@ unsigned CheckRecord(const char* line, std::size_t length, bool cut, std::int64_
     const std::size_t held = (length - record::kMinLength) / 2;
     if (cut) {
       if (report.recordsTooLong++ == 0) report.firstRecordTooLong = lineNumber;
-      AddProblem(report, lineNumber,
-                 "record cut at 100 characters: its count says " + DataBytes(count));
+      AddProblem(report, lineNumber, [&] {
+        return "record cut at 100 characters: its count says " + DataBytes(count);
+      });
       return 0;
     }
     ++report.recordsCutShort;
-    AddProblem(report, lineNumber,
-               "record holds " + DataBytes(held) + ", its count says " + std::to_string(count));
+    AddProblem(report, lineNumber, [&] {
+      return "record holds " + DataBytes(held) + ", its count says " + std::to_string(count);
+    });
     return Warning::kFewerCharacters;
   }
   if (const std::size_t bad = FirstNonHex(line, record::kDataColumn, recordLength);
@@ -173,12 +186,14 @@ unsigned CheckRecord(const char* line, std::size_t length, bool cut, std::int64_
     ++report.checksumMismatches;
     causes |= Warning::kWrongChecksum;
     const auto stated = static_cast<unsigned>(StrictByteAt(line, recordLength - 2));
-    AddProblem(report, lineNumber,
-               "checksum is " + Hex(stated, 2) + ", should be " + Hex((stated - sum) & 0xFF, 2));
+    AddProblem(report, lineNumber, [&] {
+      return "checksum is " + Hex(stated, 2) + ", should be " + Hex((stated - sum) & 0xFF, 2);
+    });
   }
   if (length > recordLength || cut) {
-    AddProblem(report, lineNumber,
-               "characters after the checksum, from column " + std::to_string(recordLength + 1));
+    AddProblem(report, lineNumber, [&] {
+      return "characters after the checksum, from column " + std::to_string(recordLength + 1);
+    });
     // A line break lost between two records leaves the second after the
     // first, never read.
     if (std::memchr(line + recordLength, ':', length - recordLength) != nullptr) {
@@ -199,13 +214,15 @@ void CheckRecordLine(const char* line, LineRead read, ConversionReport& report) 
   if (read.nul) {
     ++report.recordsWithNonHex;
     CountCorrupt(lineNumber, Warning::kNulCharacter, report);
-    AddProblem(report, lineNumber, "NUL character at column " + std::to_string(read.length + 1));
+    AddProblem(report, lineNumber,
+               [&] { return "NUL character at column " + std::to_string(read.length + 1); });
     return;
   }
   if (read.length == 0) return;
   if (line[0] != ':') {
-    AddProblem(report, lineNumber,
-               "not a record: the line starts with " + Printable(line[0]) + ", not ':'");
+    AddProblem(report, lineNumber, [&] {
+      return "not a record: the line starts with " + Printable(line[0]) + ", not ':'";
+    });
     return;
   }
   if (const unsigned causes = CheckRecord(line, read.length, read.cut, lineNumber, report))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +18,21 @@ void CheckRecordLine(const char* line, LineRead read, ConversionReport& report);
 
 // Adds a problem at line, among the others in line order.
 void AddProblem(ConversionReport& report, std::int64_t line, std::string text);
+
+// Whether a problem at line would be among those the report lists.
+bool ListsProblemAt(const ConversionReport& report, std::int64_t line);
+
+// The same, with the text made only when it is listed: a file may have a
+// problem on every line, and all but kMaxProblems are only counted.
+template <typename MakeText>
+requires std::invocable<MakeText>
+void AddProblem(ConversionReport& report, std::int64_t line, MakeText makeText) {
+  if (ListsProblemAt(report, line)) {
+    AddProblem(report, line, std::string(makeText()));
+  } else {
+    ++report.problemCount;
+  }
+}
 
 // The checks of a sound record, at line report.linesRead, that depend on its
 // kind; count its data bytes. Its fillers are looked at only when fillers
