@@ -393,15 +393,18 @@ int Convert(const Command& command, std::ostream& out, std::ostream& err) {
   const std::filesystem::path output = OutputOf(command);
   const std::string shownInput = Shown(input, kStandardInputName);
   const Encoding encoding = command.encode ? Encoding::kEncoded : Encoding::kPlain;
+  // The summary gives the image file's CRC-32.
+  const Sums sums = command.verbose ? Sums::kComputed : Sums::kSkipped;
   ConversionReport report;
   if (command.strict) {
-    report = ConvertHexFile(NameOf(input), OutputNameOf(output), encoding, Checking::kStrict);
+    report =
+        ConvertHexFile(NameOf(input), OutputNameOf(output), encoding, Checking::kStrict, {}, sums);
   } else {
     // --strict refuses whatever these warn of.
     report = ConvertHexFile(
         NameOf(input), OutputNameOf(output), encoding,
         command.verbose ? Checking::kEveryRecord : Checking::kForWarnings,
-        [&](const ConversionReport& read) { PrintWarnings(shownInput, read.outcome, err); });
+        [&](const ConversionReport& read) { PrintWarnings(shownInput, read.outcome, err); }, sums);
   }
   if (command.strict && report.problemCount > 0) return RefuseProblems(shownInput, report, err);
   if (command.verbose) {
@@ -424,7 +427,7 @@ int ConvertForJson(const Command& command, JsonReport& json) {
   if (command.strict) {
     // Refused, the problems hold what the warnings would say; written, there
     // is nothing to warn of.
-    report = ConvertHexFile(input, output, encoding, Checking::kStrict);
+    report = ConvertHexFile(input, output, encoding, Checking::kStrict, {}, Sums::kComputed);
     json.SetConversion(report, {});
     if (report.problemCount > 0) {
       json.SetRefused();
@@ -435,7 +438,8 @@ int ConvertForJson(const Command& command, JsonReport& json) {
     // reports what the input holds.
     report = ConvertHexFile(
         input, output, encoding, Checking::kEveryRecord,
-        [&](const ConversionReport& read) { json.SetConversion(read, read.outcome.warnings); });
+        [&](const ConversionReport& read) { json.SetConversion(read, read.outcome.warnings); },
+        Sums::kComputed);
   }
   json.SetWritten({report.imageLength, report.imageFileCrc32, report.imageCrc32});
   return kExitDone;

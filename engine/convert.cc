@@ -36,23 +36,25 @@ ByteSource AfterEndSource(InputFile& input) {
 
 // Creates the output only now that the whole input is read, so that an
 // earlier image of that name stays whole until there is a new one to write.
-// Notes the image file's sums in report.
-void WriteOutput(InputFile& input, const FileOrStream& outputName, Encoding encoding,
+// Notes the image file's sums in report when asked.
+void WriteOutput(InputFile& input, const FileOrStream& outputName, Encoding encoding, Sums sums,
                  ProgramImage& image, ConversionReport& report) {
   if (encoding == Encoding::kEncoded) EncodeImage(image.used());
   const std::unique_ptr<OutputFile> output = CreateOutput(outputName, input);
   WriteImageFile(*output, image.used());
   input.Close();
   output->Close();
-  const ImageFileSums sums = SumsOfImageFile(image.used());
-  report.imageFileCrc32 = sums.fileCrc32;
-  report.imageCrc32 = sums.imageCrc32;
+  if (sums == Sums::kSkipped) return;
+  const ImageFileSums written = SumsOfImageFile(image.used());
+  report.imageFileCrc32 = written.fileCrc32;
+  report.imageCrc32 = written.imageCrc32;
 }
 
 }  // namespace
 
 ConversionReport ConvertHexFile(const FileOrStream& inputName, const FileOrStream& outputName,
-                                Encoding encoding, Checking checking, const ReadHandler& onRead) {
+                                Encoding encoding, Checking checking, const ReadHandler& onRead,
+                                Sums sums) {
   const std::unique_ptr<InputFile> input = OpenInput(inputName);
   const auto image = std::make_unique<ProgramImage>();
   ConversionReport report = ReadHex(FileSource(*input), AfterEndSource(*input), *image, checking);
@@ -61,7 +63,7 @@ ConversionReport ConvertHexFile(const FileOrStream& inputName, const FileOrStrea
     input->Close();
     return report;
   }
-  WriteOutput(*input, outputName, encoding, *image, report);
+  WriteOutput(*input, outputName, encoding, sums, *image, report);
   return report;
 }
 

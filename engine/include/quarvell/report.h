@@ -193,8 +193,8 @@ struct ConversionReport {
   std::int64_t recordsAfterMark = 0;  // records after a 0x1A that ended the input
   std::int64_t firstRecordAfterMark = 0;  // its line
   std::int32_t imageLength = 0;
-  // CRC-32/ISO-HDLC of the image file as written, header included; 0 when
-  // nothing was written.
+  // CRC-32/ISO-HDLC of the image file as written, header included, when the
+  // conversion was asked for it; else 0.
   std::uint32_t imageFileCrc32 = 0;
   // Of the image bytes as written (encoded when asked), without the header.
   std::uint32_t imageCrc32 = 0;
