@@ -312,29 +312,37 @@ void CountSplitWords(std::int32_t address, Tracking& tracking) {
 }
 
 // Notes which record wrote each image word, and counts the words that a
-// record writes again, a problem too.
+// record writes again, a problem too. One pass over the words, as some files
+// write most of them again.
 void NoteWriter(std::size_t first, std::int32_t words, Tracking& tracking) {
-  if (words <= 0) return;
   ConversionReport& report = tracking.report;
-  const auto begin = tracking.writers.begin() + static_cast<std::ptrdiff_t>(first);
-  const auto end = begin + words;
-  const auto written = [](std::int64_t writer) { return writer != 0; };
-  if (const auto again = std::find_if(begin, end, written); again != end) {
-    const auto word = static_cast<std::uint32_t>(again - tracking.writers.begin());
-    // Only every record's check reports it as a problem.
-    if (tracking.everyCheck)
-      AddProblem(report, report.linesRead, [&] {
-        return "data record overwrites program address " + ProgramAddressText(2 * word) +
-               ", written at line " + std::to_string(*again);
-      });
-    if (report.wordsWrittenTwice == 0) {
-      report.firstRewriteLine = report.linesRead;
-      report.firstRewrittenLine = *again;
-      report.firstRewrittenWord = 2 * word;
+  const std::int64_t line = report.linesRead;
+  std::int64_t* const writers = tracking.writers.data() + first;
+  std::int64_t again = 0;
+  std::int32_t firstAgain = 0;
+  std::int64_t earlier = 0;
+  for (std::int32_t word = 0; word < words; ++word) {
+    if (writers[word] != 0 && again++ == 0) {
+      firstAgain = word;
+      earlier = writers[word];
     }
-    report.wordsWrittenTwice += std::count_if(again, end, written);
+    writers[word] = line;
   }
-  std::fill(begin, end, report.linesRead);
+  if (again == 0) return;
+  const auto address =
+      static_cast<std::uint32_t>(2 * (first + static_cast<std::size_t>(firstAgain)));
+  // Only every record's check reports it as a problem.
+  if (tracking.everyCheck)
+    AddProblem(report, line, [&] {
+      return "data record overwrites program address " + ProgramAddressText(address) +
+             ", written at line " + std::to_string(earlier);
+    });
+  if (report.wordsWrittenTwice == 0) {
+    report.firstRewriteLine = line;
+    report.firstRewrittenLine = earlier;
+    report.firstRewrittenWord = address;
+  }
+  report.wordsWrittenTwice += again;
 }
 
 // Places or drops a data record that fills its line, read and checked in
