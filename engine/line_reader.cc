@@ -121,12 +121,6 @@ void LineReader::ReadOn(ByteSource source) {
   source_ = std::move(source);
   readingOn_ = true;
   exhausted_ = false;
-  // The 0x1A that ended the input ended its line too, or came after a line
-  // end: it starts no line of its own.
-  if (stoppedAtMark_ && pos_ == end_) {
-    ++pos_;
-    lineFeedPending_ = false;
-  }
   end_ = blockEnd_;
   StopAtMark();
   if (pos_ < end_ && std::exchange(lineFeedPending_, false) && block_[pos_] == kLf) ++pos_;

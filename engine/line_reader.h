@@ -51,8 +51,9 @@ class LineReader {
   bool StoppedAtMark() const { return stoppedAtMark_; }
 
   // Reads on from where the input ended, or from the line after the one last
-  // read, with the rest of the input coming from source: past the 0x1A that
-  // ended the input, which ended its line too; later ones are left out.
+  // read, with the rest of the input coming from source. Every 0x1A from
+  // there on is left out, the one that ended the input too, which ended its
+  // line.
   void ReadOn(ByteSource source);
 
  private:
