@@ -333,7 +333,8 @@ int RefuseProblems(const std::string& input, const ConversionReport& report, std
     err << input << ':' << problem.line << ": " << problem.text << '\n';
   const auto shown = static_cast<std::int64_t>(report.problems.size());
   if (report.problemCount > shown)
-    err << input << ": " << report.problemCount - shown << " more problems\n";
+    err << input << ": "
+        << CountedText(report.problemCount - shown, "more problem", "more problems") << '\n';
   err << kProgram << ": " << input << ": refused by --strict, nothing written.\n";
   return kExitRefused;
 }
@@ -380,22 +381,18 @@ int ConvertForJson(const Command& command, JsonReport& json) {
   const FileOrStream input = NameOf(command.files[0]);
   const FileOrStream output = OutputNameOf(OutputOf(command));
   const Encoding encoding = command.encode ? Encoding::kEncoded : Encoding::kPlain;
-  ConversionReport report;
-  if (command.strict) {
-    // Refused, the problems hold what the warnings would say; written, there
-    // is nothing to warn of.
-    report = ConvertHexFile(input, output, encoding, Checking::kStrict);
-    json.SetConversion(report, {});
-    if (report.problemCount > 0) {
-      json.SetRefused();
-      return kExitRefused;
-    }
-  } else {
-    // Noted once the input is read, so that an output that then fails still
-    // reports what the input holds.
-    report = ConvertHexFile(
-        input, output, encoding, Checking::kEveryRecord,
-        [&](const ConversionReport& read) { json.SetConversion(read, read.outcome.warnings); });
+  // Noted once the input is read, so that an output that then fails still
+  // reports what the input holds. Under --strict the problems hold what the
+  // warnings would say; written, there is nothing to warn of.
+  const ConversionReport report = ConvertHexFile(
+      input, output, encoding, command.strict ? Checking::kStrict : Checking::kEveryRecord,
+      [&](const ConversionReport& read) {
+        json.SetConversion(read, command.strict ? std::vector<ConversionWarning>{}
+                                                : read.outcome.warnings);
+      });
+  if (command.strict && report.problemCount > 0) {
+    json.SetRefused();
+    return kExitRefused;
   }
   json.SetWritten({report.imageLength, report.imageFileCrc32, report.imageCrc32});
   return kExitDone;
