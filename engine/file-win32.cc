@@ -51,7 +51,7 @@ bool StartsWith(const std::wstring& text, std::wstring_view start) {
 // the name, so the name is made absolute first. Device and pipe names (\\.\),
 // names that already have the prefix and names the system cannot resolve go
 // as they are.
-std::wstring SystemName(const std::filesystem::path& path) {
+std::wstring LongName(const std::filesystem::path& path) {
   std::wstring name = path.native();
   if (!StartsWith(name, LR"(\\?\)") && !StartsWith(name, LR"(\\.\)")) {
     const std::wstring full = FullName(name);
@@ -63,8 +63,24 @@ std::wstring SystemName(const std::filesystem::path& path) {
       name = LR"(\\?\)" + full;
     }
   }
+  return name;
+}
+
+// The name given to the system to open path.
+std::wstring SystemName(const std::filesystem::path& path) {
+  std::wstring name = LongName(path);
   if (fileSeams.systemName) fileSeams.systemName(name);
   return name;
+}
+
+bool IsFolder(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(LongName(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool EndsInSeparator(const std::filesystem::path& path) {
+  const std::wstring& name = path.native();
+  return !name.empty() && (name.back() == L'\\' || name.back() == L'/');
 }
 
 HANDLE OpenName(const std::wstring& name, DWORD access, DWORD share, DWORD creation,
@@ -246,9 +262,16 @@ std::intptr_t Duplicate(DWORD stream, const std::filesystem::path& name) {
 
 }  // namespace
 
+// A folder named as a file is refused as denied access; a name that ends in
+// a separator names a folder, and is refused as an invalid name when there
+// is no such folder (wine gives that code for the missing folder itself).
 IoError LastSystemError(const std::filesystem::path& path) {
   const int code = CodeFromLastError();
-  if (code == ERROR_PATH_NOT_FOUND) return IoError::Explained(code, path, "no such folder");
+  if (code == ERROR_PATH_NOT_FOUND) return IoError::NoSuchFolder(path);
+  if (IsStandardStreamName(path)) return {code, path};
+  if (code == ERROR_ACCESS_DENIED && IsFolder(path)) return IoError::IsAFolder(path);
+  if (code == ERROR_INVALID_NAME && EndsInSeparator(path) && !IsFolder(path))
+    return IoError::NoSuchFolder(path);
   return {code, path};
 }
 

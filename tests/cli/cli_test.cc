@@ -143,6 +143,15 @@ TEST_F(CliTest, FileErrorNamesThePath) {
   const std::string missing = (dir / "missing.hex").string();
   EXPECT_EQ(Cli({"convert", missing}).err, "quarvell-cli: " + missing + ": File not found.\n");
   EXPECT_EQ(Cli({"convert", missing}).code, 1);
+  // An OUTPUT that names a folder, whether it exists or not.
+  const std::string folder = (dir / "build/").string();
+  const Result missingFolder = Cli({"convert", in, folder});
+  EXPECT_EQ(missingFolder.code, 1);
+  EXPECT_EQ(missingFolder.err,
+            "quarvell-cli: " + folder + ": Invalid filename (no such folder).\n");
+  std::filesystem::create_directory(dir / "build");
+  EXPECT_EQ(Cli({"convert", in, folder}).err,
+            "quarvell-cli: " + folder + ": File access denied (a folder, not a file).\n");
   const Result self = Cli({"convert", in, in});
   EXPECT_EQ(self.code, 1);
   EXPECT_EQ(self.err, "quarvell-cli: " + in + ": I/O error 32 (the output is the input file).\n");
