@@ -117,12 +117,20 @@ int Duplicate(int stream, const std::filesystem::path& name) {
 IoError LastSystemError(const std::filesystem::path& path) {
   const int error = errno;
   if (error == ENOENT && FolderIsMissing(path)) return IoError::NoSuchFolder(path);
-  if (error == EISDIR) return IsFolder(path) ? IoError::IsAFolder(path) : IoError::NoSuchFolder(path);
+  if (error == EISDIR)
+    return IsFolder(path) ? IoError::IsAFolder(path) : IoError::NoSuchFolder(path);
   const int code = CodeFromErrno(error);
   if (code != kUnlisted) return {code, path};
   const std::string words = std::strerror(error);
   if (IsStandardStreamName(path)) return IoError::InSystemWords(error, path, words);
   return IoError::Unlisted(error, path, words);
+}
+
+bool LeadsToStandardOutput(const std::filesystem::path& path) {
+  struct stat standard {};
+  struct stat named {};
+  return ::fstat(STDOUT_FILENO, &standard) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         SameFile(standard, named);
 }
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
