@@ -162,8 +162,9 @@ TEST_F(CliJsonTest, DamagedInputCountsItsFaultsAndWarnsOfEachAsItsMessageDoes) {
       {{"line", 2}, {"text", "non-hex character 'z' at column 10"}},
       {{"line", 3}, {"text", "not a record: the line starts with 'n', not ':'"}},
       {{"line", 6},
-       {"text", "2 program words past the end of the image, the first at program address "
-                "0x00FF54"}},
+       {"text",
+        "2 program words past the end of the image, the first at program address "
+        "0x00FF54"}},
   });
   EXPECT_EQ(object["problems"], problems);
   EXPECT_EQ(object["problem_count"], 4);
