@@ -186,7 +186,7 @@ TEST_F(CliJsonTest, OutputThatFailsAfterTheReadStillReportsWhatTheInputHolds) {
   const std::string output = (dir / "gone" / "fw.bin").string();
   for (auto [args, warnings] : cases) {
     SCOPED_TRACE(args[2].string());
-    args.push_back(output);
+    args.emplace_back(output);
     const Result result = Cli(args);
     EXPECT_EQ(result.code, 1);
     const json object = Parsed(result);

@@ -231,6 +231,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 // What the arguments cannot give is reported once the window shows.
 void TForm1::ConvertFileOfArguments(const std::vector<std::filesystem::path>& arguments) {
   std::vector<std::u16string> names;
+  names.reserve(arguments.size());
   for (const std::filesystem::path& argument : arguments)
     names.push_back(DisplayName(argument).toStdU16String());
   const quarvell::window::StartingFile starting = quarvell::window::FileOfArguments(names);

@@ -782,9 +782,10 @@ TEST_F(WindowTest, StartUpFileThatCannotBeConvertedIsReportedByNameBeforeAnyDial
       {{WriteHexFile("a.hex"), PathOf("firmware.hex")}, twoFiles},
       {{"/dev/zero"}, "/dev/zero: not a regular file."},
   };
-  for (const auto& [arguments, text] : cases) {
-    SCOPED_TRACE(arguments.join(' ').toStdString());
+  for (const auto& [given, text] : cases) {
+    SCOPED_TRACE(given.join(' ').toStdString());
     MessageBoxSeen error;
+    const QStringList arguments = given;
     Answering({PressOk(&error)}, [&] { StartWith(form_, arguments); });
     ExpectBox(error, Application::Title(), text, QMessageBox::Critical);
     EXPECT_EQ(form_.OpenDialog1.FileName(), arguments.front() == "/dev/zero" ? "/dev/zero" : "");
