@@ -57,21 +57,34 @@ constexpr const char* kUsage =
     "\n"
     "Warnings, one line each on standard error before the image is written;\n"
     "the image is written all the same (--strict refuses them):\n"
+    "  the input is UTF-16 text\n"
+    "            save it as ANSI, ASCII or UTF-8 text and convert that.\n"
     "  N corrupt records\n"
     "            a wrong checksum, a character that is not a hex digit (a NUL\n"
     "            too), a record shorter than its count or two records on one\n"
     "            line: the image may lack their data or hold it wrongly.\n"
+    "  N records behind a byte-order mark or blanks\n"
+    "            a record must start its line: they are skipped.\n"
     "  N program words of M placed with a filler byte that is not 0\n"
     "            no dsPIC/PIC24 build writes one; when most words have one,\n"
     "            INPUT is not the hex file of a dsPIC/PIC24 build.\n"
     "  N records longer than a line holds\n"
     "            a line keeps 100 characters; the words past them are left out.\n"
+    "  N program words split between records\n"
+    "            a record that ends inside a word and the next that starts\n"
+    "            there: neither places it.\n"
+    "  N extended linear address records (type 04) whose count is not 2\n"
+    "            the data after them may be at other addresses.\n"
+    "  N program words placed after an extended segment address record (type 02)\n"
+    "            type 02 is not applied: they are at wrong addresses.\n"
+    "  N program words written twice\n"
+    "            a later record wrote them again: two files merged by hand?\n"
     "  no end-of-file record\n"
     "            the file may be cut short.\n"
     "  N records after the end-of-file record\n"
     "            they are not read: two hex files joined into one?\n"
-    "  N extended segment address records (type 02)\n"
-    "            skipped: the data after them may belong elsewhere.\n"
+    "  N records after a 0x1A, which ends the input\n"
+    "            they are not read: two hex files joined into one?\n"
     "  N program words were left out\n"
     "            the image ends at program address 0x00FF52, and a record that\n"
     "            crosses or passes it is left out whole: a device loading the\n"
@@ -284,32 +297,59 @@ std::string WarningText(const ConversionWarning& warning) {
   using Kind = ConversionWarning::Kind;
   const std::int64_t count = warning.count;
   switch (warning.kind) {
+    case Kind::kUtf16:
+      return "the input is UTF-16 text, not the plain text of a hex file: save it as ANSI, "
+             "ASCII or UTF-8 text (in PowerShell: Out-File -Encoding ascii) and convert that";
     case Kind::kCorruptRecords:
       return CountedText(count, "corrupt record", "corrupt records") + ", the first at " +
-             AtLine(warning.firstLine) +
-             ": a wrong checksum, a character that is not a hex digit, or a lost line break; "
-             "the image may lack their data or hold it wrongly";
+             AtLine(warning.firstLine) + ": " + CorruptCausesText(warning.causes) +
+             "; the image may lack their data or hold it wrongly";
+    case Kind::kRecordsNotAtLineStart:
+      return CountedText(count, "record", "records") +
+             " behind a byte-order mark or blanks, the first at " + AtLine(warning.firstLine) +
+             ", skipped: a record must start its line, and the image lacks what " +
+             (count == 1 ? "it holds" : "they hold");
     case Kind::kNonZeroFillers:
       return Words(count) + " of " + std::to_string(warning.total) +
-             " placed with a filler byte that is not 0, which no dsPIC/PIC24 build writes";
+             " placed with a filler byte that is not 0, the first at " + AtLine(warning.firstLine) +
+             ", which no dsPIC/PIC24 build writes";
     case Kind::kNotProgramWords:
       return Words(count) + " of " + std::to_string(warning.total) +
-             " placed with a filler byte that is not 0: the input does not look like the hex "
-             "file of a dsPIC/PIC24 build";
+             " placed with a filler byte that is not 0, the first at " + AtLine(warning.firstLine) +
+             ": the input does not look like the hex file of a dsPIC/PIC24 build";
     case Kind::kRecordsTooLong:
       return CountedText(warning.total, "record", "records") +
              " longer than a line holds (100 characters), the first at " +
              AtLine(warning.firstLine) + ": " + Words(count) + (count == 1 ? " was" : " were") +
              " left out, the first at program address " + ProgramAddressText(warning.firstAddress);
+    case Kind::kSplitWords:
+      return Words(count) + " split between records, the first at program address " +
+             ProgramAddressText(warning.firstAddress) + " at " + AtLine(warning.firstLine) +
+             ": the image lacks them or holds them wrongly";
+    case Kind::kLinearAddressCount:
+      return CountedText(count, "extended linear address record",
+                         "extended linear address records") +
+             " (type 04) whose count is not 2, the first at " + AtLine(warning.firstLine) +
+             ": the data after them may be at other addresses";
+    case Kind::kSegmentAddress:
+      return Words(count) +
+             " placed after an extended segment address record (type 02) of a segment other "
+             "than 0, from " +
+             AtLine(warning.firstLine) +
+             ", are at wrong addresses: type 02 is not applied; convert the linker's own hex file";
+    case Kind::kWordsWrittenTwice:
+      return Words(count) + " written twice, the first at program address " +
+             ProgramAddressText(warning.firstAddress) + " by " + AtLine(warning.earlierLine) +
+             " and again by " + AtLine(warning.firstLine) +
+             ": two files merged? The image holds the later words";
     case Kind::kNoEndOfFile: return "no end-of-file record: the file may be cut short";
     case Kind::kRecordsAfterEnd:
       return CountedText(count, "record", "records") + " after the end-of-file record, from " +
              AtLine(warning.firstLine) + ", not read: two files joined into one?";
-    case Kind::kSegmentAddress:
-      return CountedText(count, "extended segment address record",
-                         "extended segment address records") +
-             " (type 02), the first at " + AtLine(warning.firstLine) +
-             ", skipped: the data after it may belong at other addresses";
+    case Kind::kRecordsAfterMark:
+      return CountedText(count, "record", "records") +
+             " after a 0x1A, which ends the input, from " + AtLine(warning.firstLine) +
+             ", not read: two files joined into one?";
     case Kind::kProgramLeftOut:
       return Words(count) + (count == 1 ? " was" : " were") +
              " left out, the first at program address " + ProgramAddressText(warning.firstAddress) +
@@ -358,15 +398,17 @@ int Convert(const Command& command, const FileOrStream& output, std::ostream& ou
   const std::filesystem::path& input = command.files[0];
   const std::string shownInput = Shown(input, kStandardInputName);
   const Encoding encoding = command.encode ? Encoding::kEncoded : Encoding::kPlain;
+  // The summary gives the image file's CRC-32.
+  const Sums sums = command.verbose ? Sums::kComputed : Sums::kSkipped;
   ConversionReport report;
   if (command.strict) {
-    report = ConvertHexFile(NameOf(input), output, encoding, Checking::kStrict);
+    report = ConvertHexFile(NameOf(input), output, encoding, Checking::kStrict, {}, sums);
   } else {
     // --strict refuses whatever these warn of.
     report = ConvertHexFile(
         NameOf(input), output, encoding,
         command.verbose ? Checking::kEveryRecord : Checking::kForWarnings,
-        [&](const ConversionReport& read) { PrintWarnings(shownInput, read.outcome, err); });
+        [&](const ConversionReport& read) { PrintWarnings(shownInput, read.outcome, err); }, sums);
   }
   if (command.strict && report.problemCount > 0) return RefuseProblems(shownInput, report, err);
   if (command.verbose) {
@@ -392,7 +434,8 @@ int ConvertForJson(const Command& command, const FileOrStream& output, JsonRepor
       [&](const ConversionReport& read) {
         json.SetConversion(
             read, command.strict ? std::vector<ConversionWarning>{} : read.outcome.warnings);
-      });
+      },
+      Sums::kComputed);
   if (command.strict && report.problemCount > 0) {
     json.SetRefused();
     return kExitRefused;

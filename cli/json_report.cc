@@ -46,23 +46,31 @@ struct WarningFields {
   bool total;
   bool line;
   bool address;
+  bool earlierLine = false;
 };
 
 WarningFields FieldsOf(ConversionWarning::Kind kind) {
   using Kind = ConversionWarning::Kind;
   switch (kind) {
+    case Kind::kUtf16: return {"utf16", false, false, false, false};
     case Kind::kCorruptRecords: return {"corrupt_records", true, false, true, false};
-    case Kind::kNonZeroFillers: return {"non_zero_fillers", true, true, false, false};
-    case Kind::kNotProgramWords: return {"not_program_words", true, true, false, false};
+    case Kind::kRecordsNotAtLineStart:
+      return {"records_not_at_line_start", true, false, true, false};
+    case Kind::kNonZeroFillers: return {"non_zero_fillers", true, true, true, false};
+    case Kind::kNotProgramWords: return {"not_program_words", true, true, true, false};
     case Kind::kRecordsTooLong: return {"records_too_long", true, true, true, true};
+    case Kind::kSplitWords: return {"split_words", true, false, true, true};
+    case Kind::kLinearAddressCount: return {"linear_address_count", true, false, true, false};
+    case Kind::kSegmentAddress: return {"segment_address", true, false, true, false};
+    case Kind::kWordsWrittenTwice: return {"words_written_twice", true, false, true, true, true};
     case Kind::kNoEndOfFile: return {"no_end_of_file", false, false, false, false};
     case Kind::kRecordsAfterEnd: return {"records_after_end", true, false, true, false};
-    case Kind::kSegmentAddress: return {"segment_address", true, false, true, false};
+    case Kind::kRecordsAfterMark: return {"records_after_mark", true, false, true, false};
     case Kind::kProgramLeftOut: return {"program_left_out", true, false, true, true};
     case Kind::kAuxiliaryLeftOut: return {"auxiliary_left_out", true, false, true, true};
     case Kind::kNoProgramWord: return {"no_program_word", false, false, false, false};
   }
-  return {"unknown", true, true, true, true};
+  return {"unknown", true, true, true, true, true};
 }
 
 template <typename Value>
@@ -79,7 +87,8 @@ Json Warnings(const std::vector<ConversionWarning>& warnings) {
                     {"count", IfUsed(fields.count, warning.count)},
                     {"total", IfUsed(fields.total, warning.total)},
                     {"first_line", IfUsed(fields.line && warning.firstLine > 0, warning.firstLine)},
-                    {"first_address", IfUsed(fields.address, warning.firstAddress)}});
+                    {"first_address", IfUsed(fields.address, warning.firstAddress)},
+                    {"earlier_line", IfUsed(fields.earlierLine, warning.earlierLine)}});
   }
   return list;
 }

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "dll_search.h"
 
 namespace {
 
@@ -81,6 +83,18 @@ void WriteError(const char* text) {
 // still come (the arguments' copies, the messages' conversion) is a message
 // too, never an abort.
 int wmain(int argc, wchar_t** argv) {
+  // First, before anything can load a DLL. Where the system refuses, the
+  // program stops: it would take DLLs from its own folder, where a planted
+  // one waits.
+  if (!quarvell::RestrictDllSearch()) {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "quarvell-cli: the DLL search cannot be restricted to the system folder "
+                  "(error %lu).\n",
+                  ::GetLastError());
+    WriteError(text);
+    return quarvell::kExitIoError;
+  }
   try {
     return Main(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,6 +158,25 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) ThrowLastError(path_);
   }
+}
+
+bool InputFile::IsDiskFile() const noexcept {
+  struct stat info {};
+  return ::fstat(Fd(handle_), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::size_t InputFile::ReadArrived(char* buffer, std::size_t size) const noexcept {
+  if (!IsDiskFile()) {
+    pollfd arrived{Fd(handle_), POLLIN, 0};
+    int ready = 0;
+    while ((ready = ::poll(&arrived, 1, 0)) < 0 && errno == EINTR) {
+    }
+    if (ready <= 0) return 0;
+  }
+  ssize_t got = 0;
+  while ((got = ::read(Fd(handle_), buffer, size)) < 0 && errno == EINTR) {
+  }
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
 void InputFile::Close() noexcept { CloseFile(handle_, path_); }

@@ -359,6 +359,25 @@ std::size_t InputFile::Read(char* buffer, std::size_t size) {
   ThrowLastError(path_);
 }
 
+bool InputFile::IsDiskFile() const noexcept { return quarvell::IsDiskFile(Native(handle_)); }
+
+// A console or another device holds nothing that can be read without
+// waiting; a pipe says what it holds.
+std::size_t InputFile::ReadArrived(char* buffer, std::size_t size) const noexcept {
+  const HANDLE handle = Native(handle_);
+  DWORD wanted = ChunkSize(size);
+  if (!IsDiskFile()) {
+    DWORD held = 0;
+    if (::GetFileType(handle) != FILE_TYPE_PIPE ||
+        !::PeekNamedPipe(handle, nullptr, 0, nullptr, &held, nullptr))
+      return 0;
+    wanted = std::min(wanted, held);
+  }
+  DWORD got = 0;
+  if (wanted == 0 || !::ReadFile(handle, buffer, wanted, &got, nullptr)) return 0;
+  return got;
+}
+
 void InputFile::Close() noexcept { CloseFile(handle_, path_); }
 
 // Opened for reading too, which the input's share mode refuses: naming the

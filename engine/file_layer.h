@@ -28,6 +28,13 @@ class InputFile {
 
   // Reads up to size bytes; returns 0 only at the end of the file.
   std::size_t Read(char* buffer, std::size_t size);
+  // Reads up to size bytes of what has arrived, never waiting for more: all
+  // of a file on a disk, and what a pipe or a device holds now. Returns 0
+  // when nothing has, at the end, and on a failure: a caller that has what it
+  // needs only looks on.
+  std::size_t ReadArrived(char* buffer, std::size_t size) const noexcept;
+  // Whether the input is a file on a disk, whose end is known.
+  bool IsDiskFile() const noexcept;
   // Releases the file once everything needed is read. A failing close then
   // has lost nothing, so it is not an error.
   void Close() noexcept;

@@ -7,10 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "program_fit.h"
 #include "record.h"
 #include "record_checks.h"
@@ -61,92 +57,101 @@ constexpr HexValueTable MakeHexValueTable() {
 // entries, and those fill it at start-up instead.
 const HexValueTable kHexValues = MakeHexValueTable();
 
-// The byte value of every pair of hex digits, of either case, and -1 for
-// every other pair: the check of a whole record costs a load a byte.
-HexValueTable MakeStrictValueTable() {
-  HexValueTable table;
-  table.fill(-1);
-  constexpr std::string_view kDigits = "0123456789abcdef0123456789ABCDEF";
-  for (std::size_t hi = 0; hi < kDigits.size(); ++hi) {
-    for (std::size_t lo = 0; lo < kDigits.size(); ++lo) {
-      const CharPair pair{static_cast<unsigned char>(kDigits[hi]),
-                          static_cast<unsigned char>(kDigits[lo])};
-      table[std::bit_cast<std::uint16_t>(pair)] = static_cast<std::int16_t>(hi % 16 * 16 + lo % 16);
-    }
-  }
-  return table;
-}
-
-const HexValueTable kStrictValues = MakeStrictValueTable();
-
 }  // namespace
 
 std::int32_t HexByteAt(int column) { return kHexValues[PairAt(column)]; }
 
 namespace {
 
-#if defined(__SSE2__)
-// Whether the characters at columns 1 to length - 1 of line are hex digits
-// whose bytes sum to 0 modulo 256: sixteen characters a step. line must hold
-// 16 bytes past length.
-bool IsHexSummingToZero(const char* line, std::size_t length) {
-  const __m128i columns = _mm_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
-  // Columns 1, 3, 5... hold the high digits, the first of each chunk's pairs.
-  const __m128i highDigits = _mm_set1_epi16(0x00FF);
-  int invalid = 0;
-  __m128i high = _mm_setzero_si128();
-  __m128i low = _mm_setzero_si128();
-  for (std::size_t at = 1; at < length; at += 16) {
-    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
-    const __m128i inLine =
-        _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(length - at + 1)), columns);
-    // Codes from 0x80 on are negative, below every bound.
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), chars));
-    const __m128i lower = _mm_or_si128(chars, _mm_set1_epi8(0x20));
-    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
-                                         _mm_cmpgt_epi8(_mm_set1_epi8('f' + 1), lower));
-    invalid |= _mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(digit, letter), inLine));
-    const __m128i value = _mm_and_si128(_mm_add_epi8(_mm_and_si128(chars, _mm_set1_epi8(0x0F)),
-                                                     _mm_and_si128(letter, _mm_set1_epi8(9))),
-                                        inLine);
-    high = _mm_add_epi64(high, _mm_sad_epu8(_mm_and_si128(value, highDigits), _mm_setzero_si128()));
-    low =
-        _mm_add_epi64(low, _mm_sad_epu8(_mm_andnot_si128(highDigits, value), _mm_setzero_si128()));
-  }
-  const __m128i sums = _mm_add_epi64(_mm_slli_epi64(high, 4), low);
-  const auto sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums)) +
-                   static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-  return invalid == 0 && (sum & 0xFF) == 0;
+// Whether the line read holds a record of exactly its count's length, which
+// every column of its bytes lies in.
+bool FillsItsLine(LineRead read, std::int32_t count) {
+  return !read.cut && !read.nul && count >= 0 &&
+         read.length == record::kMinLength + 2 * static_cast<std::size_t>(count);
 }
-#else
-bool IsHexSummingToZero(const char* line, std::size_t length) {
-  std::int32_t invalid = 0;
-  std::int32_t sum = 0;
-  for (std::size_t column = 1; column < length; column += 2) {
-    const CharPair pair{static_cast<unsigned char>(line[column]),
-                        static_cast<unsigned char>(line[column + 1])};
-    const std::int32_t value = kStrictValues[std::bit_cast<std::uint16_t>(pair)];
+
+// The low 8 bits of HexValue of every pair of characters, as the image takes
+// them, with kNotHex where the pair is not two hex digits: a byte's value and
+// its check in one load.
+constexpr std::uint16_t kNotHex = 0x100;
+
+constexpr bool IsHexDigit(std::int32_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+constexpr HexValueTable MakeByteValueTable() {
+  HexValueTable table{};
+  for (std::int32_t hi = 0; hi < 256; ++hi) {
+    for (std::int32_t lo = 0; lo < 256; ++lo) {
+      const CharPair pair{static_cast<unsigned char>(hi), static_cast<unsigned char>(lo)};
+      const std::int32_t value = HexValue(hi, lo) & 0xFF;
+      table[std::bit_cast<std::uint16_t>(pair)] =
+          static_cast<std::int16_t>(IsHexDigit(hi) && IsHexDigit(lo) ? value : kNotHex | value);
+    }
+  }
+  return table;
+}
+
+// Not constexpr, as kHexValues is not.
+const HexValueTable kByteValues = MakeByteValueTable();
+
+unsigned ByteValueAt(int column) { return static_cast<unsigned>(kByteValues[PairAt(column)]); }
+
+// What one pass over the bytes of a record that fills its line found.
+struct RecordBytes {
+  bool sound;  // hex digits only, and the right checksum
+  std::int32_t fillers;  // whole groups whose filler is not 0, erased words apart
+};
+
+// Reads the record in LineBuffer, which fills its line, in one pass, a load
+// a byte: each whole group's word, its filler left out, goes to
+// word(group, value), and every byte to the check.
+template <typename WordTaker>
+RecordBytes ReadRecordBytes(std::int32_t count, WordTaker word) {
+  unsigned invalid = 0;
+  unsigned sum = 0;
+  const auto take = [&invalid, &sum](int column) {
+    const unsigned value = ByteValueAt(column);
     invalid |= value;
     sum += value;
+    return value;
+  };
+  for (int column = record::kCountColumn; column < record::kDataColumn; column += 2) take(column);
+  std::int32_t fillers = 0;
+  int column = record::kDataColumn;
+  for (std::int32_t group = 0; group < count / record::kGroupBytes;
+       ++group, column += record::kGroupColumns) {
+    const unsigned low = take(column);
+    const unsigned middle = take(column + 2);
+    const unsigned high = take(column + 4);
+    const unsigned filler = take(column + 6);
+    // A filler that is not two hex digits is not 0 either; erased flash
+    // reads as all 0xFF, its filler too, where a file is padded.
+    if (filler != 0 && !(filler == 0xFF && low == 0xFF && middle == 0xFF && high == 0xFF))
+      ++fillers;
+    word(group, (low & 0xFF) | (middle & 0xFF) << 8 | (high & 0xFF) << 16);
   }
-  return invalid >= 0 && (sum & 0xFF) == 0;
+  // The bytes after the last whole group, and the checksum.
+  for (const int end = record::kDataColumn + 2 * count + 2; column < end; column += 2) take(column);
+  return {(invalid & kNotHex) == 0 && (sum & 0xFF) == 0, fillers};
 }
-#endif
 
 }  // namespace
 
-bool IsSoundRecord(LineRead read, const char* inBlock) {
-  if (read.cut || read.nul || read.length < record::kMinLength || LineBuffer[0] != ':')
-    return false;
-  const std::int32_t count = kStrictValues[PairAt(record::kCountColumn)];
-  if (count < 0 || read.length != record::kMinLength + 2 * static_cast<std::size_t>(count))
-    return false;
-  if (inBlock != nullptr) return IsHexSummingToZero(inBlock, read.length);
-  // A copy with room behind it for the last step's reads.
-  std::array<char, LineBufferSize + 16> line{};
-  std::memcpy(line.data(), LineBuffer, LineBufferSize);
-  return IsHexSummingToZero(line.data(), read.length);
+namespace {
+
+// The value of a pair of hex digits, or -1.
+std::int32_t StrictValue(std::uint16_t pair) {
+  const std::int32_t value = kByteValues[pair];
+  return (value & kNotHex) != 0 ? -1 : value;
+}
+
+}  // namespace
+
+bool IsSoundRecord(LineRead read) {
+  const std::int32_t count = StrictValue(PairAt(record::kCountColumn));
+  return LineBuffer[0] == ':' && FillsItsLine(read, count) &&
+         ReadRecordBytes(count, [](std::int32_t, std::uint32_t) {}).sound;
 }
 
 namespace {
@@ -238,18 +243,40 @@ struct Tracking {
   // counts that warnings need, a full check only for a line that is not a
   // sound record.
   bool everyCheck;
-  ProgramFit fit;
-  ImageWriters writers;
+  ProgramFit fit{};
+  // By image word: the line of the record that wrote it, or 0.
+  std::vector<std::int64_t> writers = std::vector<std::int64_t>(ImageCapacity / 3, 0);
+  std::int32_t UpperAddress = 0;
+  // The line of the type-02 record in effect when its segment is not 0, or 0.
+  std::int64_t movingSegmentLine = 0;
+  // The word that the last placed record ends inside, or -1.
+  std::int64_t lastSplitWord = -1;
 };
 
-// Placed words whose filler is not "00": none in any real build. A filler
-// that the line does not hold is not known, and its record is corrupt.
+// The value of a pair of hex digits at chars, or -1.
+std::int32_t StrictPairValue(const char* chars) {
+  const CharPair pair{static_cast<unsigned char>(chars[0]), static_cast<unsigned char>(chars[1])};
+  return StrictValue(std::bit_cast<std::uint16_t>(pair));
+}
+
+// Whether the group of four hex bytes at chars is all 0xFF: erased flash,
+// which a padded file holds, its filler too.
+bool IsErasedGroup(const char* chars) {
+  return std::all_of(chars, chars + record::kGroupColumns,
+                     [](char c) { return c == 'F' || c == 'f'; });
+}
+
+// Placed words whose filler is not "00": none in any real build, but for
+// erased words where a file is padded. A filler that the line does not hold
+// is not known, and its record is corrupt.
 std::int64_t NonZeroFillers(std::size_t lineLength, std::int32_t groups) {
   std::int64_t fillers = 0;
   for (std::int32_t group = 0; group < groups; ++group) {
-    const int column = record::kDataColumn + group * record::kGroupColumns + kColumnsReadByGroup;
+    const int start = record::kDataColumn + group * record::kGroupColumns;
+    const int column = start + kColumnsReadByGroup;
     if (static_cast<std::size_t>(column) + 2 <= lineLength &&
-        (LineBuffer[column] != '0' || LineBuffer[column + 1] != '0'))
+        (LineBuffer[column] != '0' || LineBuffer[column + 1] != '0') &&
+        !IsErasedGroup(LineBuffer + start))
       ++fillers;
   }
   return fillers;
@@ -259,28 +286,152 @@ std::int64_t NonZeroFillers(std::size_t lineLength, std::int32_t groups) {
 void CountWordsLost(std::int32_t address, std::int32_t groups, ConversionReport& report) {
   const std::int32_t lost = HexByteAt(record::kCountColumn) / record::kGroupBytes - groups;
   if (lost <= 0) return;
-  if (report.wordsLostToLength == 0)
+  if (report.recordsLosingWords++ == 0) {
+    report.firstRecordLosingWords = report.linesRead;
     report.firstWordLostToLength = static_cast<std::uint32_t>(ProgramAddress(address, groups));
+  }
   report.wordsLostToLength += lost;
 }
 
-void ReadDataRecord(LineRead read, std::int32_t address, ProgramImage& image, Tracking& tracking) {
-  const RecordWords words = WordsOfRecord(read.length, address);
+// A word whose bytes two records in a row share, the first ending inside it
+// and the second starting there, is placed by neither.
+void CountSplitWords(std::int32_t address, Tracking& tracking) {
+  const auto first = static_cast<std::uint32_t>(address);
+  const std::uint32_t end =
+      first + static_cast<std::uint32_t>(std::max(HexByteAt(record::kCountColumn), 0));
+  const auto wordOf = [](std::uint32_t at) {
+    return static_cast<std::int64_t>(at / record::kGroupBytes);
+  };
+  ConversionReport& report = tracking.report;
+  if (first % record::kGroupBytes != 0 && wordOf(first) == tracking.lastSplitWord &&
+      report.wordsSplit++ == 0) {
+    report.firstSplitLine = report.linesRead - 1;
+    report.firstSplitWord = static_cast<std::uint32_t>(2 * wordOf(first));
+  }
+  tracking.lastSplitWord = end % record::kGroupBytes != 0 ? wordOf(end) : -1;
+}
+
+// Notes which record wrote each image word, and counts the words that a
+// record writes again, a problem too. One pass over the words, as some files
+// write most of them again.
+void NoteWriter(std::size_t first, std::int32_t words, Tracking& tracking) {
   ConversionReport& report = tracking.report;
   const std::int64_t line = report.linesRead;
+  std::int64_t* const writers = tracking.writers.data() + first;
+  std::int64_t again = 0;
+  std::int32_t firstAgain = 0;
+  std::int64_t earlier = 0;
+  for (std::int32_t word = 0; word < words; ++word) {
+    if (writers[word] != 0 && again++ == 0) {
+      firstAgain = word;
+      earlier = writers[word];
+    }
+    writers[word] = line;
+  }
+  if (again == 0) return;
+  const auto address =
+      static_cast<std::uint32_t>(2 * (first + static_cast<std::size_t>(firstAgain)));
+  // Only every record's check reports it as a problem.
+  if (tracking.everyCheck)
+    AddProblem(report, line, [&] {
+      return "data record overwrites program address " + ProgramAddressText(address) +
+             ", written at line " + std::to_string(earlier);
+    });
+  if (report.wordsWrittenTwice == 0) {
+    report.firstRewriteLine = line;
+    report.firstRewrittenLine = earlier;
+    report.firstRewrittenWord = address;
+  }
+  report.wordsWrittenTwice += again;
+}
+
+// Places or drops a data record that fills its line, read and checked in
+// one pass; returns its non-zero fillers.
+std::int32_t ReadWholeDataRecord(LineRead read, std::int32_t address, RecordWords words,
+                                 ProgramImage& image, Tracking& tracking) {
+  ConversionReport& report = tracking.report;
+  const std::int32_t count = HexByteAt(record::kCountColumn);
+  const std::int64_t line = report.linesRead;
+  std::uint8_t* const to = image.bytes.data() + words.start;
+  const RecordBytes bytes =
+      words.fits ? ReadRecordBytes(count,
+                                   [to](std::int32_t group, std::uint32_t value) {
+                                     std::uint8_t* const at = to + 3 * group;
+                                     at[0] = static_cast<std::uint8_t>(value >> 16);
+                                     at[1] = static_cast<std::uint8_t>(value >> 8);
+                                     at[2] = static_cast<std::uint8_t>(value);
+                                   })
+                 : ReadRecordBytes(
+                       count, [&tracking, line, address](std::int32_t group, std::uint32_t value) {
+                         tracking.fit.Dropped(line, ProgramAddress(address, group), value);
+                       });
+  if (!bytes.sound) {
+    CheckRecordLine(LineBuffer, read, report);
+  } else if (tracking.everyCheck) {
+    CheckSoundRecord(LineBuffer, static_cast<std::size_t>(count), bytes.fillers > 0, report);
+  }
+  return bytes.fillers;
+}
+
+// Places or drops a data record that its line holds only in part, or with
+// more after it: only the groups whose columns the line holds.
+std::int32_t ReadPartialDataRecord(LineRead read, std::int32_t address, RecordWords words,
+                                   ProgramImage& image, Tracking& tracking) {
+  ConversionReport& report = tracking.report;
+  const std::int64_t line = report.linesRead;
+  CheckRecordLine(LineBuffer, read, report);
   if (words.fits) {
     PlaceDataRecord(image, words);
-    if (tracking.everyCheck) tracking.writers.Placed(line, words.start / 3, words.groups, report);
-    report.programWordsPlaced += words.groups;
-    report.nonZeroFillers += NonZeroFillers(read.length, words.groups);
     if (read.cut) CountWordsLost(address, words.groups, report);
-  } else {
-    for (std::int32_t group = 0, column = record::kDataColumn; group < words.groups;
-         ++group, column += record::kGroupColumns) {
-      tracking.fit.Dropped(line, ProgramAddress(address, group), WordAt(column));
-    }
+    return static_cast<std::int32_t>(NonZeroFillers(read.length, words.groups));
   }
-  CountDataRecord(words.fits, address, report);
+  for (std::int32_t group = 0, column = record::kDataColumn; group < words.groups;
+       ++group, column += record::kGroupColumns) {
+    tracking.fit.Dropped(line, ProgramAddress(address, group), WordAt(column));
+  }
+  // Past the cut, the words are not known: taken as program, as many as a
+  // count in hex digits says.
+  const std::int32_t inRecord =
+      std::max(StrictPairValue(LineBuffer + record::kCountColumn), 0) / record::kGroupBytes;
+  for (std::int32_t group = words.groups; read.cut && group < inRecord; ++group)
+    tracking.fit.Dropped(line, ProgramAddress(address, group), 0);
+  return 0;
+}
+
+// What a placed record adds to the report.
+void CountPlaced(std::int32_t address, RecordWords words, std::int32_t fillers, ProgramImage& image,
+                 Tracking& tracking) {
+  ConversionReport& report = tracking.report;
+  image.ImageLength = std::max(image.ImageLength, words.start + 3 * words.groups);
+  NoteWriter(static_cast<std::size_t>(words.start / 3), words.groups, tracking);
+  ++report.outcome.dataRecordsPlaced;
+  report.programWordsPlaced += words.groups;
+  if (fillers > 0 && std::exchange(report.nonZeroFillers, report.nonZeroFillers + fillers) == 0)
+    report.firstNonZeroFiller = report.linesRead;
+  CountSplitWords(address, tracking);
+  if (tracking.movingSegmentLine != 0 && words.groups > 0 &&
+      std::exchange(report.wordsAtSegmentAddresses,
+                    report.wordsAtSegmentAddresses + words.groups) == 0)
+    report.firstMovingSegmentRecord = tracking.movingSegmentLine;
+}
+
+void CountDropped(std::int32_t address, ConversionReport& report) {
+  ++report.dataRecordsDropped;
+  if (report.firstDroppedAddresses.size() < ConversionReport::kMaxDroppedAddresses)
+    report.firstDroppedAddresses.push_back(static_cast<std::uint32_t>(address));
+}
+
+void ReadDataRecord(LineRead read, ProgramImage& image, Tracking& tracking) {
+  const std::int32_t address = RecordAddress(tracking.UpperAddress);
+  const RecordWords words = WordsOfRecord(read.length, address);
+  const std::int32_t fillers = FillsItsLine(read, HexByteAt(record::kCountColumn))
+                                   ? ReadWholeDataRecord(read, address, words, image, tracking)
+                                   : ReadPartialDataRecord(read, address, words, image, tracking);
+  if (words.fits) {
+    CountPlaced(address, words, fillers, image, tracking);
+  } else {
+    CountDropped(address, tracking.report);
+  }
 }
 
 // Shorter lines, and lines without the record mark, are skipped.
@@ -288,14 +439,84 @@ bool IsRecordLine(std::size_t length, const char* line) {
   return length >= record::kMinLength && line[0] == ':';
 }
 
-// Counts the records after the end-of-file record, which are never read: a
+// Where a record starts in a line that holds one behind a UTF-8 byte-order
+// mark or blanks, or 0.
+std::size_t RecordBehindPrefix(const char* line, std::size_t length) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::size_t at = 0;
+  while (at < length) {
+    if (line[at] == ' ' || line[at] == '\t') {
+      ++at;
+    } else if (std::string_view(line + at, length - at).starts_with(kByteOrderMark)) {
+      at += kByteOrderMark.size();
+    } else {
+      break;
+    }
+  }
+  return at > 0 && length - at >= record::kMinLength && line[at] == ':' ? at : 0;
+}
+
+// A skipped line that holds a record behind a byte-order mark or blanks
+// counts when the record's loss matters: data, the end of the file, or an
+// address other than the one in effect.
+void CountRecordNotAtLineStart(std::size_t length, Tracking& tracking) {
+  const std::size_t at = RecordBehindPrefix(LineBuffer, length);
+  if (at == 0) return;
+  const char* const hidden = LineBuffer + at;
+  const std::int32_t type = StrictPairValue(hidden + record::kTypeColumn);
+  const auto upper = [hidden] {
+    return static_cast<std::uint32_t>(StrictPairValue(hidden + record::kDataColumn) * 256 +
+                                      StrictPairValue(hidden + record::kDataColumn + 2))
+           << 16;
+  };
+  const bool matters =
+      type == record::kData || type == record::kEndOfFile ||
+      (type == record::kExtendedLinearAddress && length - at >= record::kMinLength + 4 &&
+       upper() != static_cast<std::uint32_t>(tracking.UpperAddress));
+  ConversionReport& report = tracking.report;
+  if (matters && report.recordsNotAtLineStart++ == 0)
+    report.firstRecordNotAtLineStart = report.linesRead;
+}
+
+// Whether the first line shows UTF-16 text: its byte-order mark, or a NUL
+// beside the first record mark.
+bool IsUtf16(const char* line, LineRead read) {
+  if (!read.nul) return false;
+  const auto byte = [line](int at) { return static_cast<unsigned char>(line[at]); };
+  const bool byteOrderMark = read.length >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) ||
+                                                  (byte(0) == 0xFE && byte(1) == 0xFF));
+  return byteOrderMark || (read.length == 1 && line[0] == ':') ||
+         (read.length == 0 && line[1] == ':');
+}
+
+// A type-02 record moves what follows by its segment, which the reading does
+// not apply; segment 0 moves nothing.
+void ReadSegmentAddress(Tracking& tracking) {
+  ConversionReport& report = tracking.report;
+  if (report.segmentAddressRecords++ == 0) report.firstSegmentAddressRecord = report.linesRead;
+  const std::int32_t segment =
+      HexByteAt(record::kDataColumn) * 256 + HexByteAt(record::kDataColumn + 2);
+  tracking.movingSegmentLine = segment != 0 ? report.linesRead : 0;
+}
+
+void ReadLinearAddress(Tracking& tracking) {
+  tracking.UpperAddress = ExtendedLinearAddress();
+  // It replaces a segment, which then moves nothing.
+  tracking.movingSegmentLine = 0;
+  ConversionReport& report = tracking.report;
+  if (HexByteAt(record::kCountColumn) != 2 && report.linearAddressesMiscounted++ == 0)
+    report.firstLinearAddressMiscounted = report.linesRead;
+}
+
+// Counts the records after where reading stopped, which are never read: a
 // second file joined to the first. Into a buffer of its own, as the image's
 // decoding may read what LineBuffer held before.
-void CountRecordsAfterEnd(LineReader& reader, ConversionReport& report) {
+void CountRecordsAfter(LineReader& reader, std::int64_t& records, std::int64_t& firstLine,
+                       std::int64_t linesRead) {
   char line[LineBufferSize];
-  for (std::int64_t number = report.linesRead + 1; !reader.AtEnd(); ++number) {
+  for (std::int64_t number = linesRead + 1; !reader.AtEnd(); ++number) {
     if (!IsRecordLine(reader.ReadLine(line).length, line)) continue;
-    if (report.recordsAfterEnd++ == 0) report.firstRecordAfterEnd = number;
+    if (records++ == 0) firstLine = number;
   }
 }
 
@@ -303,41 +524,55 @@ void CountRecordsAfterEnd(LineReader& reader, ConversionReport& report) {
 // image, counting into the tracking's report.
 void ReadRecords(LineReader& reader, ProgramImage& image, Tracking& tracking) {
   ConversionReport& report = tracking.report;
-  std::int32_t UpperAddress = 0;
   while (!reader.AtEnd()) {
     const LineRead line = reader.ReadLine(LineBuffer);
-    ++report.linesRead;
-    if (tracking.everyCheck || !IsSoundRecord(line, reader.LastLineInBlock()))
-      CheckRecordLine(LineBuffer, line, report);
+    if (++report.linesRead == 1) report.utf16 = IsUtf16(LineBuffer, line);
     if (!IsRecordLine(line.length, LineBuffer)) {
+      CheckRecordLine(LineBuffer, line, report);
       ++report.linesSkipped;
+      CountRecordNotAtLineStart(line.length, tracking);
       continue;
     }
     const std::int32_t type = HexByteAt(record::kTypeColumn);
+    // A data record checks itself as it is read.
+    if (type != record::kData && (tracking.everyCheck || !IsSoundRecord(line)))
+      CheckRecordLine(LineBuffer, line, report);
     if (type == record::kData) {
-      ReadDataRecord(line, RecordAddress(UpperAddress), image, tracking);
+      ReadDataRecord(line, image, tracking);
     } else if (type == record::kEndOfFile) {
       report.endOfFileRecord = true;
-      CountRecordsAfterEnd(reader, report);
       return;
     } else if (type == record::kExtendedLinearAddress) {
-      UpperAddress = ExtendedLinearAddress();
+      ReadLinearAddress(tracking);
     } else {
       ++report.otherRecords;
-      // Its segment is not applied, so the data after it would land elsewhere.
-      if (type == record::kExtendedSegmentAddress && report.segmentAddressRecords++ == 0)
-        report.firstSegmentAddressRecord = report.linesRead;
+      if (type == record::kExtendedSegmentAddress) ReadSegmentAddress(tracking);
     }
+  }
+}
+
+// Looks past where reading stopped, at what has arrived, for the records of
+// a second file.
+void CountRecordsAfterTheEnd(LineReader& reader, ByteSource afterEnd, ConversionReport& report) {
+  if (report.endOfFileRecord) {
+    reader.ReadOn(std::move(afterEnd));
+    CountRecordsAfter(reader, report.recordsAfterEnd, report.firstRecordAfterEnd, report.linesRead);
+  } else if (reader.StoppedAtMark()) {
+    reader.ReadOn(std::move(afterEnd));
+    CountRecordsAfter(reader, report.recordsAfterMark, report.firstRecordAfterMark,
+                      report.linesRead);
   }
 }
 
 }  // namespace
 
-ConversionReport ReadHex(ByteSource source, ProgramImage& image, Checking checking) {
+ConversionReport ReadHex(ByteSource source, ByteSource afterEnd, ProgramImage& image,
+                         Checking checking) {
   ConversionReport report;
   LineReader reader(std::move(source));
-  Tracking tracking{report, checking != Checking::kForWarnings, {}, {}};
+  Tracking tracking{report, checking != Checking::kForWarnings};
   ReadRecords(reader, image, tracking);
+  CountRecordsAfterTheEnd(reader, std::move(afterEnd), report);
   const WordsLeftOut leftOut = tracking.fit.Finish(image.used());
   CountWordsLeftOut(leftOut, report);
   FinishReport(image.ImageLength, report);

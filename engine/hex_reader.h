@@ -22,12 +22,13 @@ std::int32_t HexByteAt(int column);
 
 // Whether the line in LineBuffer is a record as the format has it: its
 // count's length, hex digits only, the right checksum, nothing after it.
-// Reads the line from inBlock when not nullptr: its characters with 16
-// readable bytes behind them.
-bool IsSoundRecord(LineRead read, const char* inBlock);
+bool IsSoundRecord(LineRead read);
 
 // Reads hex records from source as ConvertHexFile reads a file, into image.
-// Cannot fail unless the source does.
-ConversionReport ReadHex(ByteSource source, ProgramImage& image, Checking checking);
+// Once reading has stopped, at the end-of-file record or a 0x1A, looks on
+// through afterEnd, which gives only what can be read without waiting.
+// Cannot fail unless a source does.
+ConversionReport ReadHex(ByteSource source, ByteSource afterEnd, ProgramImage& image,
+                         Checking checking);
 
 }  // namespace quarvell

@@ -89,19 +89,55 @@ LineReader::LineReader(ByteSource source)
     : source_(std::move(source)), block_(new (kBlockAlignment) char[kBlockSize + kScanWidth]()) {}
 
 bool LineReader::Refill() {
-  pos_ = end_ = 0;
-  if (exhausted_) return false;
-  end_ = source_(block_.get(), kBlockSize);
-  if (const void* mark = std::memchr(block_.get(), kEndOfFileMark, end_)) {
-    end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - block_.get());
-    exhausted_ = true;
+  // Once exhausted, where reading stopped stays known, for ReadOn.
+  for (;;) {
+    if (exhausted_) return false;
+    pos_ = 0;
+    end_ = blockEnd_ = source_(block_.get(), kBlockSize);
+    if (end_ == 0) {
+      exhausted_ = true;
+      return false;
+    }
+    StopAtMark();
+    if (end_ > 0 && std::exchange(lineFeedPending_, false) && block_[0] == kLf) pos_ = 1;
+    if (pos_ < end_ || exhausted_) return pos_ < end_;
   }
-  if (end_ == 0) exhausted_ = true;
-  return end_ != 0;
+}
+
+void LineReader::StopAtMark() {
+  char* const block = block_.get();
+  if (readingOn_) {
+    end_ = blockEnd_ = static_cast<std::size_t>(
+        std::remove(block + pos_, block + blockEnd_, kEndOfFileMark) - block);
+    return;
+  }
+  if (const void* mark = std::memchr(block + pos_, kEndOfFileMark, end_ - pos_)) {
+    end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - block);
+    exhausted_ = stoppedAtMark_ = true;
+  }
+}
+
+void LineReader::ReadOn(ByteSource source) {
+  source_ = std::move(source);
+  readingOn_ = true;
+  exhausted_ = false;
+  // The 0x1A that ended the input ended its line too, or came after a line
+  // end: it starts no line of its own.
+  if (stoppedAtMark_ && pos_ == end_) {
+    ++pos_;
+    lineFeedPending_ = false;
+  }
+  end_ = blockEnd_;
+  StopAtMark();
+  if (pos_ < end_ && std::exchange(lineFeedPending_, false) && block_[pos_] == kLf) ++pos_;
 }
 
 void LineReader::SkipLineFeedAfterCr() {
-  if (pos_ < end_ ? block_[pos_] == kLf : Refill() && block_[pos_] == kLf) ++pos_;
+  if (pos_ < end_) {
+    if (block_[pos_] == kLf) ++pos_;
+  } else {
+    lineFeedPending_ = true;
+  }
 }
 
 // The usual line, whole in the block, short enough to keep and without a

@@ -22,7 +22,8 @@ struct LineRead {
 
 // Reads its source line by line, in large blocks. A line ends at CR, LF or
 // CR LF; 0x1A ends the whole input, and so does the end of the source. At most
-// 100 characters of a line are kept; the rest of it is skipped.
+// 100 characters of a line are kept; the rest of it is skipped. Once reading
+// has stopped, ReadOn looks at what follows.
 class LineReader {
  public:
   static constexpr std::size_t kMaxLineLength = 100;
@@ -46,10 +47,21 @@ class LineReader {
   // ReadLine has just written.
   const char* LastLineInBlock() const { return lastLine_; }
 
+  // Whether a 0x1A ended the input.
+  bool StoppedAtMark() const { return stoppedAtMark_; }
+
+  // Reads on from where the input ended, or from the line after the one last
+  // read, with the rest of the input coming from source: past the 0x1A that
+  // ended the input, which ended its line too; later ones are left out.
+  void ReadOn(ByteSource source);
+
  private:
   // Out of line, as they are rarely taken: inlined, they gave ReadLine a stack
   // canary in the hardened build, and a conversion 13% more instructions.
   [[gnu::noinline]] bool Refill();
+  // Notes a 0x1A in the block just read: it ends the input, or once reading
+  // goes on past it, is taken out, wherever a block ends.
+  void StopAtMark();
   void SkipLineFeedAfterCr();
   // For a line that is longer than kept, runs past the block's end or holds a
   // NUL.
@@ -67,6 +79,13 @@ class LineReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool exhausted_ = false;  // the source's end or 0x1A was reached
+  bool stoppedAtMark_ = false;
+  bool readingOn_ = false;
+  std::size_t blockEnd_ = 0;  // the end of what the block holds, a 0x1A or not
+  // A CR ended the block: an LF that starts the next one belongs to it. Not
+  // looked for at once, as that read may wait for a writer that keeps its
+  // end open.
+  bool lineFeedPending_ = false;
   const char* lastLine_ = nullptr;
 };
 

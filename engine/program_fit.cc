@@ -33,7 +33,8 @@ void ProgramFit::Dropped(std::int64_t line, std::uint64_t programAddress, std::u
   if (programAddress >= kMainFlashEnd) {
     if (value == kErased) return;
     auxiliary_.Add(line, programAddress);
-    if (programAddress < kEepromStart) auxiliaryBelowEeprom_ = true;
+    // Data EEPROM words are 16 bits: code uses the upper byte.
+    if (programAddress < kEepromStart || (value >> 16) != 0) auxiliaryCode_ = true;
     return;
   }
   top_ = std::max(top_, programAddress);
@@ -70,9 +71,9 @@ bool ProgramFit::IsConfigurationBlock(std::uint64_t block,
 
 WordsLeftOut ProgramFit::Finish(std::span<const std::uint8_t> image) const {
   WordsLeftOut leftOut;
-  // Auxiliary flash counts only where it cannot be data EEPROM: a bootloader
-  // there starts well below 0x7FF000.
-  if (auxiliaryBelowEeprom_)
+  // Auxiliary flash counts only where it cannot be data EEPROM: below
+  // 0x7FF000, or a word that uses the upper byte.
+  if (auxiliaryCode_)
     leftOut.auxiliary = {auxiliary_.words, static_cast<std::uint32_t>(auxiliary_.first),
                          auxiliary_.line};
   if (main_.words == 0) return leftOut;

@@ -53,7 +53,7 @@ class ProgramFit {
   std::vector<Block> blocks_;  // main flash, by block
   Region main_;
   Region auxiliary_;
-  bool auxiliaryBelowEeprom_ = false;  // auxiliary words where no data EEPROM is
+  bool auxiliaryCode_ = false;  // auxiliary words that cannot be data EEPROM
   bool configurationSpace_ = false;  // words at 0xF80000 up
 };
 

@@ -27,6 +27,13 @@ int StrictByteAt(const char* line, std::size_t column) {
   return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
 
+// Whether the four bytes at group are all 0xFF, of either case.
+bool IsErasedGroup(const char* group) {
+  for (std::size_t column = 0; column < record::kGroupColumns; column += 2)
+    if (StrictByteAt(group, column) != 0xFF) return false;
+  return true;
+}
+
 std::string Hex(unsigned value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%0*X", digits, value);
@@ -50,9 +57,10 @@ std::size_t FirstNonHex(const char* line, std::size_t first, std::size_t last) {
 void AddNonHexProblem(const char* line, std::size_t column, std::int64_t lineNumber,
                       ConversionReport& report) {
   ++report.recordsWithNonHex;
-  AddProblem(
-      report, lineNumber,
-      "non-hex character " + Printable(line[column]) + " at column " + std::to_string(column + 1));
+  AddProblem(report, lineNumber, [&] {
+    return "non-hex character " + Printable(line[column]) + " at column " +
+           std::to_string(column + 1);
+  });
 }
 
 void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumber,
@@ -61,12 +69,14 @@ void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumb
                                              StrictByteAt(line, record::kAddressColumn + 2));
   for (std::size_t group = 0; group + record::kGroupBytes <= dataBytes;
        group += record::kGroupBytes) {
-    const int filler =
-        StrictByteAt(line, record::kDataColumn + 2 * (group + record::kGroupBytes - 1));
-    if (filler == 0) continue;
-    AddProblem(report, lineNumber,
-               "filler byte of the program word at offset " + Hex(address + group, 4) + " is " +
-                   Hex(static_cast<unsigned>(filler), 2) + ", not 0");
+    const std::size_t column = record::kDataColumn + 2 * group;
+    const int filler = StrictByteAt(line, column + record::kGroupColumns - 2);
+    // Erased flash reads as all 0xFF, its filler too, where a file is padded.
+    if (filler == 0 || IsErasedGroup(line + column)) continue;
+    AddProblem(report, lineNumber, [&] {
+      return "filler byte of the program word at offset " + Hex(address + group, 4) + " is " +
+             Hex(static_cast<unsigned>(filler), 2) + ", not 0";
+    });
   }
 }
 
@@ -75,29 +85,40 @@ std::string DataBytes(std::size_t count) {
 }
 
 // The checks that depend on a well-formed record's type.
-void CheckRecordKind(const char* line, std::size_t count, std::int64_t lineNumber,
+void CheckRecordKind(const char* line, std::size_t count, bool fillers, std::int64_t lineNumber,
                      ConversionReport& report) {
   const int type = StrictByteAt(line, record::kTypeColumn);
   const auto offset = static_cast<unsigned>(StrictByteAt(line, record::kAddressColumn) * 256 +
                                             StrictByteAt(line, record::kAddressColumn + 2));
   if (type == record::kData && count % record::kGroupBytes != 0)
     AddProblem(report, lineNumber,
-               "data record with " + DataBytes(count) + ", not a multiple of 4");
+               [&] { return "data record with " + DataBytes(count) + ", not a multiple of 4"; });
   // Rounded down to its word, such a record writes bytes of two words into one.
   if (type == record::kData && offset % record::kGroupBytes != 0)
     AddProblem(report, lineNumber,
-               "data record at offset " + Hex(offset, 4) + ", not a multiple of 4");
-  if (type == record::kData) CheckFillers(line, count, lineNumber, report);
-  if (type == record::kExtendedSegmentAddress)
-    AddProblem(report, lineNumber, "extended segment address record (type 02), not supported");
-  if (type == record::kExtendedLinearAddress && count != 2)
+               [&] { return "data record at offset " + Hex(offset, 4) + ", not a multiple of 4"; });
+  if (type == record::kData && fillers) CheckFillers(line, count, lineNumber, report);
+  // Segment 0 moves nothing.
+  if (type == record::kExtendedSegmentAddress &&
+      (count != 2 || StrictByteAt(line, record::kDataColumn) != 0 ||
+       StrictByteAt(line, record::kDataColumn + 2) != 0))
     AddProblem(report, lineNumber,
-               "extended linear address record with " + DataBytes(count) + ", not 2");
+               [&] { return "extended segment address record (type 02), not supported"; });
+  if (type == record::kExtendedLinearAddress && count != 2)
+    AddProblem(report, lineNumber, [&] {
+      return "extended linear address record with " + DataBytes(count) + ", not 2";
+    });
   if (type > record::kLastKnownType)
-    AddProblem(report, lineNumber, "record of unknown type " + Hex(static_cast<unsigned>(type), 2));
+    AddProblem(report, lineNumber,
+               [&] { return "record of unknown type " + Hex(static_cast<unsigned>(type), 2); });
 }
 
 }  // namespace
+
+bool ListsProblemAt(const ConversionReport& report, std::int64_t line) {
+  return report.problems.size() < ConversionReport::kMaxProblems ||
+         report.problems.back().line > line;
+}
 
 void AddProblem(ConversionReport& report, std::int64_t line, std::string text) {
   ++report.problemCount;
@@ -113,22 +134,27 @@ void AddProblem(ConversionReport& report, std::int64_t line, std::string text) {
 
 namespace {
 
-void CountCorrupt(std::int64_t lineNumber, ConversionReport& report) {
+using Warning = ConversionWarning;
+
+void CountCorrupt(std::int64_t lineNumber, unsigned causes, ConversionReport& report) {
   if (report.corruptRecords++ == 0) report.firstCorruptLine = lineNumber;
+  report.corruptCauses |= causes;
 }
 
-// The checks of a line that starts with ':'; whether it is corrupt: a record
-// whose data the image may lack or hold wrongly.
-bool CheckRecord(const char* line, std::size_t length, bool cut, std::int64_t lineNumber,
-                 ConversionReport& report) {
+// The checks of a line that starts with ':'; what makes it corrupt, a record
+// whose data the image may lack or hold wrongly (ConversionWarning::Cause),
+// or 0.
+unsigned CheckRecord(const char* line, std::size_t length, bool cut, std::int64_t lineNumber,
+                     ConversionReport& report) {
   if (length < record::kMinLength) {
-    AddProblem(report, lineNumber, "record too short: " + std::to_string(length) + " characters");
-    return true;
+    AddProblem(report, lineNumber,
+               [&] { return "record too short: " + std::to_string(length) + " characters"; });
+    return Warning::kFewerCharacters;
   }
   if (const std::size_t bad = FirstNonHex(line, record::kCountColumn, record::kDataColumn);
       bad < record::kDataColumn) {
     AddNonHexProblem(line, bad, lineNumber, report);
-    return true;
+    return Warning::kNonHexCharacter;
   }
   const auto count = static_cast<std::size_t>(StrictByteAt(line, record::kCountColumn));
   const std::size_t recordLength = record::kMinLength + 2 * count;
@@ -136,43 +162,47 @@ bool CheckRecord(const char* line, std::size_t length, bool cut, std::int64_t li
     const std::size_t held = (length - record::kMinLength) / 2;
     if (cut) {
       if (report.recordsTooLong++ == 0) report.firstRecordTooLong = lineNumber;
-      AddProblem(report, lineNumber,
-                 "record cut at 100 characters: its count says " + DataBytes(count));
-      return false;
+      AddProblem(report, lineNumber, [&] {
+        return "record cut at 100 characters: its count says " + DataBytes(count);
+      });
+      return 0;
     }
     ++report.recordsCutShort;
-    AddProblem(report, lineNumber,
-               "record holds " + DataBytes(held) + ", its count says " + std::to_string(count));
-    return true;
+    AddProblem(report, lineNumber, [&] {
+      return "record holds " + DataBytes(held) + ", its count says " + std::to_string(count);
+    });
+    return Warning::kFewerCharacters;
   }
   if (const std::size_t bad = FirstNonHex(line, record::kDataColumn, recordLength);
       bad < recordLength) {
     AddNonHexProblem(line, bad, lineNumber, report);
-    return true;
+    return Warning::kNonHexCharacter;
   }
-  bool corrupt = false;
+  unsigned causes = 0;
   unsigned sum = 0;
   for (std::size_t column = record::kCountColumn; column < recordLength; column += 2)
     sum += static_cast<unsigned>(StrictByteAt(line, column));
   if ((sum & 0xFF) != 0) {
     ++report.checksumMismatches;
-    corrupt = true;
+    causes |= Warning::kWrongChecksum;
     const auto stated = static_cast<unsigned>(StrictByteAt(line, recordLength - 2));
-    AddProblem(report, lineNumber,
-               "checksum is " + Hex(stated, 2) + ", should be " + Hex((stated - sum) & 0xFF, 2));
+    AddProblem(report, lineNumber, [&] {
+      return "checksum is " + Hex(stated, 2) + ", should be " + Hex((stated - sum) & 0xFF, 2);
+    });
   }
   if (length > recordLength || cut) {
-    AddProblem(report, lineNumber,
-               "characters after the checksum, from column " + std::to_string(recordLength + 1));
+    AddProblem(report, lineNumber, [&] {
+      return "characters after the checksum, from column " + std::to_string(recordLength + 1);
+    });
     // A line break lost between two records leaves the second after the
     // first, never read.
     if (std::memchr(line + recordLength, ':', length - recordLength) != nullptr) {
       ++report.recordsJoined;
-      corrupt = true;
+      causes |= Warning::kLostLineBreak;
     }
   }
-  CheckRecordKind(line, count, lineNumber, report);
-  return corrupt;
+  CheckRecordKind(line, count, true, lineNumber, report);
+  return causes;
 }
 
 }  // namespace
@@ -183,46 +213,24 @@ void CheckRecordLine(const char* line, LineRead read, ConversionReport& report) 
   // held is lost.
   if (read.nul) {
     ++report.recordsWithNonHex;
-    CountCorrupt(lineNumber, report);
-    AddProblem(report, lineNumber, "NUL character at column " + std::to_string(read.length + 1));
+    CountCorrupt(lineNumber, Warning::kNulCharacter, report);
+    AddProblem(report, lineNumber,
+               [&] { return "NUL character at column " + std::to_string(read.length + 1); });
     return;
   }
   if (read.length == 0) return;
   if (line[0] != ':') {
-    AddProblem(report, lineNumber,
-               "not a record: the line starts with " + Printable(line[0]) + ", not ':'");
+    AddProblem(report, lineNumber, [&] {
+      return "not a record: the line starts with " + Printable(line[0]) + ", not ':'";
+    });
     return;
   }
-  if (CheckRecord(line, read.length, read.cut, lineNumber, report))
-    CountCorrupt(lineNumber, report);
+  if (const unsigned causes = CheckRecord(line, read.length, read.cut, lineNumber, report))
+    CountCorrupt(lineNumber, causes, report);
 }
 
-void ImageWriters::Placed(std::int64_t line, std::size_t first, std::int32_t words,
-                          ConversionReport& report) {
-  if (words <= 0) return;
-  if (writers_.empty()) writers_.assign(ImageCapacity / 3, 0);
-  const std::size_t end = first + static_cast<std::size_t>(words);
-  const auto again = std::find_if(writers_.begin() + static_cast<std::ptrdiff_t>(first),
-                                  writers_.begin() + static_cast<std::ptrdiff_t>(end),
-                                  [](std::int64_t writer) { return writer != 0; });
-  if (again != writers_.begin() + static_cast<std::ptrdiff_t>(end)) {
-    const auto word = static_cast<std::uint32_t>(again - writers_.begin());
-    AddProblem(report, line,
-               "data record overwrites program address " + ProgramAddressText(2 * word) +
-                   ", written at line " + std::to_string(*again));
-  }
-  std::fill(writers_.begin() + static_cast<std::ptrdiff_t>(first),
-            writers_.begin() + static_cast<std::ptrdiff_t>(end), line);
-}
-
-void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report) {
-  if (placed) {
-    ++report.outcome.dataRecordsPlaced;
-    return;
-  }
-  ++report.dataRecordsDropped;
-  if (report.firstDroppedAddresses.size() < ConversionReport::kMaxDroppedAddresses)
-    report.firstDroppedAddresses.push_back(static_cast<std::uint32_t>(address));
+void CheckSoundRecord(const char* line, std::size_t count, bool fillers, ConversionReport& report) {
+  CheckRecordKind(line, count, fillers, report.linesRead, report);
 }
 
 void CountWordsLeftOut(const WordsLeftOut& leftOut, ConversionReport& report) {
@@ -248,34 +256,86 @@ void FinishReport(std::int32_t imageLength, ConversionReport& report) {
   if (!report.endOfFileRecord) AddProblem(report, endLine, "no end-of-file record");
   if (report.recordsAfterEnd > 0)
     AddProblem(report, report.firstRecordAfterEnd,
-               std::to_string(report.recordsAfterEnd) +
-                   (report.recordsAfterEnd == 1 ? " record" : " records") +
+               CountedText(report.recordsAfterEnd, "record", "records") +
                    " after the end-of-file record, never read");
+  if (report.recordsAfterMark > 0)
+    AddProblem(report, report.firstRecordAfterMark,
+               CountedText(report.recordsAfterMark, "record", "records") +
+                   " after a 0x1A, which ends the input, never read");
   if (report.programWordsPlaced == 0)
     AddProblem(report, endLine, "no program word placed in the image");
+  // Every other problem is one of its NULs.
+  if (report.utf16) {
+    report.problems.clear();
+    report.problemCount = 0;
+    AddProblem(report, 1, "UTF-16 text, not the plain text of a hex file");
+  }
   report.imageLength = imageLength;
 }
 
-std::vector<ConversionWarning> WarningsOf(const ConversionReport& report,
-                                          const WordsLeftOut& leftOut) {
-  using Kind = ConversionWarning::Kind;
-  std::vector<ConversionWarning> warnings;
+namespace {
+
+using Kind = ConversionWarning::Kind;
+
+void AddWarningsOfRecords(const ConversionReport& report,
+                          std::vector<ConversionWarning>& warnings) {
   if (report.corruptRecords > 0)
-    warnings.push_back({Kind::kCorruptRecords, report.corruptRecords, 0, report.firstCorruptLine});
+    warnings.push_back({.kind = Kind::kCorruptRecords,
+                        .count = report.corruptRecords,
+                        .firstLine = report.firstCorruptLine,
+                        .causes = report.corruptCauses});
+  if (report.recordsNotAtLineStart > 0)
+    warnings.push_back({.kind = Kind::kRecordsNotAtLineStart,
+                        .count = report.recordsNotAtLineStart,
+                        .firstLine = report.firstRecordNotAtLineStart});
   if (const std::int64_t fillers = report.nonZeroFillers; fillers > 0)
     warnings.push_back(
         {2 * fillers > report.programWordsPlaced ? Kind::kNotProgramWords : Kind::kNonZeroFillers,
-         fillers, report.programWordsPlaced});
-  if (report.recordsTooLong > 0)
-    warnings.push_back({Kind::kRecordsTooLong, report.wordsLostToLength, report.recordsTooLong,
-                        report.firstRecordTooLong, report.firstWordLostToLength});
+         fillers, report.programWordsPlaced, report.firstNonZeroFiller});
+  if (report.wordsLostToLength > 0)
+    warnings.push_back({Kind::kRecordsTooLong, report.wordsLostToLength, report.recordsLosingWords,
+                        report.firstRecordLosingWords, report.firstWordLostToLength});
+  if (report.wordsSplit > 0)
+    warnings.push_back({.kind = Kind::kSplitWords,
+                        .count = report.wordsSplit,
+                        .firstLine = report.firstSplitLine,
+                        .firstAddress = report.firstSplitWord});
+  if (report.linearAddressesMiscounted > 0)
+    warnings.push_back({.kind = Kind::kLinearAddressCount,
+                        .count = report.linearAddressesMiscounted,
+                        .firstLine = report.firstLinearAddressMiscounted});
+  if (report.wordsAtSegmentAddresses > 0)
+    warnings.push_back({.kind = Kind::kSegmentAddress,
+                        .count = report.wordsAtSegmentAddresses,
+                        .firstLine = report.firstMovingSegmentRecord});
+  if (report.wordsWrittenTwice > 0)
+    warnings.push_back({.kind = Kind::kWordsWrittenTwice,
+                        .count = report.wordsWrittenTwice,
+                        .firstLine = report.firstRewriteLine,
+                        .firstAddress = report.firstRewrittenWord,
+                        .earlierLine = report.firstRewrittenLine});
+}
+
+void AddWarningsOfTheEnd(const ConversionReport& report, std::vector<ConversionWarning>& warnings) {
   if (!report.endOfFileRecord) warnings.push_back({Kind::kNoEndOfFile});
   if (report.recordsAfterEnd > 0)
-    warnings.push_back(
-        {Kind::kRecordsAfterEnd, report.recordsAfterEnd, 0, report.firstRecordAfterEnd});
-  if (report.segmentAddressRecords > 0)
-    warnings.push_back(
-        {Kind::kSegmentAddress, report.segmentAddressRecords, 0, report.firstSegmentAddressRecord});
+    warnings.push_back({.kind = Kind::kRecordsAfterEnd,
+                        .count = report.recordsAfterEnd,
+                        .firstLine = report.firstRecordAfterEnd});
+  if (report.recordsAfterMark > 0)
+    warnings.push_back({.kind = Kind::kRecordsAfterMark,
+                        .count = report.recordsAfterMark,
+                        .firstLine = report.firstRecordAfterMark});
+}
+
+}  // namespace
+
+std::vector<ConversionWarning> WarningsOf(const ConversionReport& report,
+                                          const WordsLeftOut& leftOut) {
+  if (report.utf16) return {{Kind::kUtf16}};
+  std::vector<ConversionWarning> warnings;
+  AddWarningsOfRecords(report, warnings);
+  AddWarningsOfTheEnd(report, warnings);
   if (leftOut.main.words > 0)
     warnings.push_back(
         {Kind::kProgramLeftOut, leftOut.main.words, 0, leftOut.main.line, leftOut.main.first});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,19 +19,25 @@ void CheckRecordLine(const char* line, LineRead read, ConversionReport& report);
 // Adds a problem at line, among the others in line order.
 void AddProblem(ConversionReport& report, std::int64_t line, std::string text);
 
-// Notes which record wrote each image word, so that a record writing one
-// again is a problem. One per reading.
-class ImageWriters {
- public:
-  // A record at line placed words program words from image word first on.
-  void Placed(std::int64_t line, std::size_t first, std::int32_t words, ConversionReport& report);
+// Whether a problem at line would be among those the report lists.
+bool ListsProblemAt(const ConversionReport& report, std::int64_t line);
 
- private:
-  std::vector<std::int64_t> writers_;  // by image word: the line that wrote it, or 0
-};
+// The same, with the text made only when it is listed: a file may have a
+// problem on every line, and all but kMaxProblems are only counted.
+template <typename MakeText>
+requires std::invocable<MakeText>
+void AddProblem(ConversionReport& report, std::int64_t line, MakeText makeText) {
+  if (ListsProblemAt(report, line)) {
+    AddProblem(report, line, std::string(makeText()));
+  } else {
+    ++report.problemCount;
+  }
+}
 
-// Counts a data record as placed, or as dropped at its byte address.
-void CountDataRecord(bool placed, std::int32_t address, ConversionReport& report);
+// The checks of a sound record, at line report.linesRead, that depend on its
+// kind; count its data bytes. Its fillers are looked at only when fillers
+// says that some are not 0.
+void CheckSoundRecord(const char* line, std::size_t count, bool fillers, ConversionReport& report);
 
 // Counts the program words left out of the image, as problems too.
 void CountWordsLeftOut(const WordsLeftOut& leftOut, ConversionReport& report);

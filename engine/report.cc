@@ -1,6 +1,8 @@
 #include "quarvell/report.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace quarvell {
 
@@ -13,6 +15,26 @@ std::string ProgramAddressText(std::uint32_t address) {
 std::string Crc32Text(std::uint32_t crc) {
   char text[16];
   std::snprintf(text, sizeof text, "%08x", crc);
+  return text;
+}
+
+std::string CorruptCausesText(unsigned causes) {
+  using Warning = ConversionWarning;
+  constexpr std::pair<unsigned, const char*> kCauses[] = {
+      {Warning::kWrongChecksum, "a wrong checksum"},
+      {Warning::kNonHexCharacter, "a character that is not a hex digit"},
+      {Warning::kNulCharacter, "a NUL character"},
+      {Warning::kFewerCharacters, "fewer characters than their count"},
+      {Warning::kLostLineBreak, "a lost line break"},
+  };
+  std::vector<const char*> named;
+  for (const auto& [cause, text] : kCauses)
+    if ((causes & cause) != 0) named.push_back(text);
+  std::string text;
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    if (i > 0) text += i + 1 < named.size() ? ", " : named.size() > 2 ? ", or " : " or ";
+    text += named[i];
+  }
   return text;
 }
 

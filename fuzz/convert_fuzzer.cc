@@ -62,16 +62,15 @@ void RequireConsistentCounts(const quarvell::ConversionReport& report) {
 Bytes ReadInPieces(std::string_view input, quarvell::ConversionReport& report) {
   ResetLineBuffer();
   const auto image = std::make_unique<quarvell::ProgramImage>();
-  report = quarvell::ReadHex(
-      [&input](char* buffer, std::size_t size) {
-        if (input.empty()) return std::size_t{0};
-        const std::size_t piece = 1 + (static_cast<unsigned char>(input.front()) & 0x3Fu);
-        const std::size_t taken = std::min({size, piece, input.size()});
-        std::memcpy(buffer, input.data(), taken);
-        input.remove_prefix(taken);
-        return taken;
-      },
-      *image, quarvell::Checking::kEveryRecord);
+  const quarvell::ByteSource pieces = [&input](char* buffer, std::size_t size) {
+    if (input.empty()) return std::size_t{0};
+    const std::size_t piece = 1 + (static_cast<unsigned char>(input.front()) & 0x3Fu);
+    const std::size_t taken = std::min({size, piece, input.size()});
+    std::memcpy(buffer, input.data(), taken);
+    input.remove_prefix(taken);
+    return taken;
+  };
+  report = quarvell::ReadHex(pieces, pieces, *image, quarvell::Checking::kEveryRecord);
   return {image->used().begin(), image->used().end()};
 }
 
@@ -100,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(report.outcome == outcome);
   Require(report.imageLength == static_cast<std::int32_t>(plain.size()));
   // What the warnings warn of a strict caller refuses.
-  // A line keeps 100 characters: 11 whole program words.
-  Require(outcome.programWordsLeftOut <= 11 * report.dataRecordsDropped);
+  // A count of 0xFF claims 63 whole program words, whether or not the line
+  // holds them.
+  Require(outcome.programWordsLeftOut <= 63 * report.dataRecordsDropped);
   Require(outcome.warnings.empty() || report.problemCount > 0);
   RequireConsistentCounts(report);
 

@@ -10,7 +10,7 @@ source "$(dirname "$0")/common.sh"
 cd "$root"
 
 stage "clang-format"
-mapfile -t sources < <(git ls-files -- engine cli ui web tests bench fuzz | grep -E '\.(cc|h)$')
+mapfile -t sources < <(git ls-files -- engine cli ui win32 web tests bench fuzz | grep -E '\.(cc|h)$')
 clang-format-14 --dry-run --Werror "${sources[@]}"
 echo "clang-format: ${#sources[@]} files as formatted"
 
@@ -38,6 +38,6 @@ root_pattern=$(sed 's/[][\.^$*+?(){}|]/\\&/g' <<<"$root")
 # clang-tidy counts the warnings it suppressed in system headers on every
 # file; only its findings are worth showing.
 printf '%s\n' "${tidy[@]}" | xargs -P "$jobs" -n 1 clang-tidy-14 -p "$build" --quiet \
-  --warnings-as-errors='*' --header-filter="^$root_pattern/(engine|cli|ui|web|tests|bench|fuzz)/" 2>&1 |
+  --warnings-as-errors='*' --header-filter="^$root_pattern/(engine|cli|ui|win32|web|tests|bench|fuzz)/" 2>&1 |
   { grep -v '^[0-9]* warnings\? generated\.$' || true; }
 echo "clang-tidy: ${#tidy[@]} files without findings"

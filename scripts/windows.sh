@@ -78,7 +78,7 @@ tidy_windows_sources() {
   printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -n 1 clang-tidy-14 -p "$cross" --quiet \
     "${includes[@]}" --extra-arg=--target=x86_64-w64-mingw32 \
     --checks=-misc-misplaced-const,-performance-no-int-to-ptr --warnings-as-errors='*' \
-    --header-filter="^$root_pattern/(engine|cli|ui|tests)/" 2>&1 |
+    --header-filter="^$root_pattern/(engine|cli|ui|win32|tests)/" 2>&1 |
     { grep -v '^[0-9]* warnings\? generated\.$' || true; }
   echo "clang-tidy: ${#sources[@]} Windows-only files without findings"
 }

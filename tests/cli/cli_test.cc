@@ -276,14 +276,14 @@ TEST_F(CliTest, VerboseSummarisesTheInput) {
   EXPECT_EQ(result.err,
             warning +
                 "3 corrupt records, the first at line 4: a wrong checksum, a character that is "
-                "not a hex digit, or a lost line break; the image may lack their data or hold "
-                "it wrongly\n" +
+                "not a hex digit, or fewer characters than their count; the image may lack "
+                "their data or hold it wrongly\n" +
                 warning +
-                "1 program word of 5 placed with a filler byte that is not 0, which no "
-                "dsPIC/PIC24 build writes\n" +
+                "1 program word of 5 placed with a filler byte that is not 0, the first at line "
+                "2, which no dsPIC/PIC24 build writes\n" +
                 warning +
-                "1 extended segment address record (type 02), the first at line 9, skipped: "
-                "the data after it may belong at other addresses\n");
+                "2 program words written twice, the first at program address 0x000008 by line 3 "
+                "and again by line 4: two files merged? The image holds the later words\n");
   EXPECT_EQ(result.out,
             in + " -> " + out + "\n" +
                 "lines read              10\n"

@@ -148,12 +148,14 @@ TEST_F(CliJsonTest, DamagedInputCountsItsFaultsAndWarnsOfEachAsItsMessageDoes) {
        {"count", 2},
        {"total", nullptr},
        {"first_line", 1},
-       {"first_address", nullptr}},
+       {"first_address", nullptr},
+       {"earlier_line", nullptr}},
       {{"kind", "program_left_out"},
        {"count", 2},
        {"total", nullptr},
        {"first_line", 6},
-       {"first_address", 0xFF54}},
+       {"first_address", 0xFF54},
+       {"earlier_line", nullptr}},
   });
   EXPECT_EQ(object["warnings"], expected);
   // What --strict would refuse is there without it too.

@@ -96,6 +96,8 @@ TEST_F(CliProcessTest, PipesInAndOutGiveTheImagesOfFiles) {
   } cases[] = {
       {fromHex, " convert - " + piped, "", "plain.bin"},
       {fromHex, " convert --strict - " + piped, "", "plain.bin"},
+      // What follows the end-of-file record is looked at only so far.
+      {"cat " + Quoted(dir / "fw.hex") + " /dev/zero | ", " convert - " + piped, "", "plain.bin"},
       {"", " convert" + hex + " -", " | cat >" + piped, "plain.bin"},
       {fromHex, " convert - -", " | cat >" + piped, "plain.bin"},
       {fromHex, " convert --encode --strict - -", " >" + piped, "encoded.bin"},
@@ -264,13 +266,13 @@ int StatusWithClosedPipe(const std::string& line, bool ignoreSigpipe) {
 TEST_F(CliProcessTest, AClosedPipeIsABrokenPipeWhenSigpipeIsIgnoredAndEndsItOtherwise) {
   // A large image with a warning, said before the image is written: a reader
   // that stops early never hides it.
-  std::string record = Record(0, 0, {1, 2, 3, 0});
+  // Past the words of the large file, at program address 0xFF00.
+  std::string record = Record(0xFE00, 0, {1, 2, 3, 0});
   record[record.size() - 3] ^= 1;
-  WriteFile(dir / "fw.hex", record + LargeHex());
+  WriteFile(dir / "fw.hex", ExtendedAddress(1) + record + LargeHex());
   const std::string warning = "quarvell-cli: " + (dir / "fw.hex").string() +
-                              ": warning: 1 corrupt record, the first at line 1: a wrong "
-                              "checksum, a character that is not a hex digit, or a lost line "
-                              "break; the image may lack their data or hold it wrongly\n";
+                              ": warning: 1 corrupt record, the first at line 2: a wrong "
+                              "checksum; the image may lack their data or hold it wrongly\n";
   const std::pair<std::string, std::string> cases[] = {
       {" --help", ""},
       {" convert " + Quoted(dir / "fw.hex") + " -", warning},

@@ -1,18 +1,16 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "cli_run.h"
 #include "quarvell/convert.h"
 #include "test_files.h"
+#include "wine_start.h"
 
 // quarvell-cli run as a program: by its wide command line, in a working
 // folder, with standard output and error redirected to files, which an
@@ -29,19 +27,6 @@ struct ProcessResult {
   std::string out;
   std::string err;
 };
-
-// What wine says when it could not start a process, before the program ran:
-// the system's shared data had no room, or the wineserver dropped the
-// process before its first thread.
-constexpr std::string_view kNotStarted[] = {"wine: failed to map the shared user data",
-                                            "wine client error:0: "};
-
-bool WineDidNotStart(const ProcessResult& result) {
-  return result.code == 1 && std::any_of(std::begin(kNotStarted), std::end(kNotStarted),
-                                         [&result](std::string_view words) {
-                                           return result.err.find(words) != std::string::npos;
-                                         });
-}
 
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
@@ -70,7 +55,7 @@ class CliProcessTest : public ::testing::Test {
     constexpr int kStarts = 3;
     for (int start = 1;; ++start) {
       ProcessResult result = Start(args);
-      if (start == kStarts || !WineDidNotStart(result)) return result;
+      if (start == kStarts || !WineDidNotStart(result.code, result.err)) return result;
       std::cerr << "wine did not start quarvell-cli ("
                 << result.err.substr(0, result.err.find('\n')) << "): starting it again, start "
                 << start + 1 << " of " << kStarts << '\n';

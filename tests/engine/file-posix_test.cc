@@ -232,5 +232,37 @@ TEST(PosixFileErrors, NothingKeepsASecondConversionFromAnInputBeingConverted) {
   EXPECT_EQ(testing::HeaderOf(dir / "encoded.bin"), 6u);
 }
 
+// A second file joined behind the first one's end-of-file record.
+const std::string kJoined = Record(0x0100, 0, {1, 2, 3, 0}) + kEndOfFile;
+
+TEST(PosixAfterTheEnd, APipeWhoseWriterKeepsItsEndOpenIsReadAsFarAsItHasArrived) {
+  const TempDir dir;
+  WriteFile(dir / "plain.hex", kSmallHex);
+  ConvertHexFile(dir / "plain.hex", dir / "plain.bin");
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string arrived = kSmallHex + kJoined;
+  ASSERT_EQ(::write(ends[1], arrived.data(), arrived.size()), static_cast<ssize_t>(arrived.size()));
+  // The write end stays open: a reader that waited for its end would wait
+  // for ever.
+  const ConversionReport report =
+      ConvertHexFile(fs::path("/dev/fd/" + std::to_string(ends[0])), dir / "piped.bin");
+  ::close(ends[0]);
+  ::close(ends[1]);
+  EXPECT_EQ(report.recordsAfterEnd, 2);
+  EXPECT_EQ(ReadBytes(dir / "piped.bin"), ReadBytes(dir / "plain.bin"));
+}
+
+TEST(PosixAfterTheEnd, AFileIsLookedAtToItsEndPastAnEndMark) {
+  const TempDir dir;
+  // The first file without its end-of-file record, as a hand merge leaves it.
+  std::string first = kSmallHex;
+  first.erase(first.find(kEndOfFile));
+  WriteFile(dir / "joined.hex", first + '\x1A' + kJoined + '\x1A');
+  const ConversionReport report = ConvertHexFile(dir / "joined.hex", dir / "joined.bin");
+  EXPECT_EQ(report.recordsAfterMark, 2);
+  EXPECT_FALSE(report.endOfFileRecord);
+}
+
 }  // namespace
 }  // namespace quarvell::testing

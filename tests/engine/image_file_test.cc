@@ -93,6 +93,10 @@ TEST(Crc32, GivesTheCheckValueOfCrc32IsoHdlcAndContinuesFromAnEarlierCrc) {
   EXPECT_EQ(Crc32(bytes), 0xCBF43926U);
   EXPECT_EQ(Crc32(std::span(bytes).subspan(4), Crc32(std::span(bytes).first(4))), 0xCBF43926U);
   EXPECT_EQ(Crc32({}), 0U);
+  // Longer than a step of eight bytes, with a tail, as zlib's crc32 gives it.
+  Bytes ramp(1000);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::uint8_t>(i % 251);
+  EXPECT_EQ(Crc32(ramp), 0x721746A6U);
 }
 
 TEST(Crc32, OfTheImageFileAsWrittenHeaderIncluded) {
@@ -102,12 +106,17 @@ TEST(Crc32, OfTheImageFileAsWrittenHeaderIncluded) {
   WriteFile(dir / "in.hex", Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0}) + testing::kEndOfFile);
   for (const auto& [encode, crc] : {std::pair{false, 0xBA255709U}, std::pair{true, 0x63DD4629U}}) {
     const Encoding encoding = encode ? Encoding::kEncoded : Encoding::kPlain;
-    EXPECT_EQ(ConvertHexFile(dir / "in.hex", dir / "out.bin", encoding).imageFileCrc32, crc)
+    EXPECT_EQ(ConvertHexFile(dir / "in.hex", dir / "out.bin", encoding, Checking::kForWarnings, {},
+                             Sums::kComputed)
+                  .imageFileCrc32,
+              crc)
         << encode;
-    const ConversionReport strict =
-        ConvertHexFile(dir / "in.hex", dir / "out.bin", encoding, Checking::kStrict);
+    const ConversionReport strict = ConvertHexFile(dir / "in.hex", dir / "out.bin", encoding,
+                                                   Checking::kStrict, {}, Sums::kComputed);
     ASSERT_EQ(strict.problemCount, 0);
     EXPECT_EQ(strict.imageFileCrc32, crc) << encode;
+    // Not asked for, they are not computed.
+    EXPECT_EQ(ConvertHexFile(dir / "in.hex", dir / "out.bin", encoding).imageFileCrc32, 0U);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "hex_reader.h"
 #include "image_file.h"
 #include "quarvell/convert.h"
 #include "test_files.h"
@@ -136,6 +137,27 @@ TEST(Reading, LineEndSplitAcrossTwoBlocksIsOneLineEnd) {
       ReadHexText(std::string(LineReader::kBlockSize - 1, 'X') + "\r\n" + Word(0, "\r\n"), *image);
   EXPECT_EQ(report.linesRead, 2);
   EXPECT_EQ(report.outcome.dataRecordsPlaced, 1);
+}
+
+// Past a 0x1A that ended the input, later ones are taken out, and a CR
+// still takes the LF after them: the lines are the same wherever the blocks
+// end, here a byte a block.
+TEST(Reading, PastAnEndMarkLinesDoNotDependOnWhereBlocksEnd) {
+  const std::string hex = Word(0, "\r\n") + "\x1A" + "junk\r" + "\x1A\x1A\n" + Word(1, "\r\n");
+  const auto whole = std::make_unique<ProgramImage>();
+  const ConversionReport atOnce = ReadHexText(hex, *whole);
+  EXPECT_EQ(atOnce.recordsAfterMark, 1);
+  EXPECT_EQ(atOnce.firstRecordAfterMark, 3);
+  std::string_view left = hex;
+  const ByteSource byByte = [&left](char* buffer, std::size_t size) {
+    const std::size_t taken = std::min<std::size_t>({1, size, left.size()});
+    std::copy_n(left.begin(), taken, buffer);
+    left.remove_prefix(taken);
+    return taken;
+  };
+  const auto pieces = std::make_unique<ProgramImage>();
+  EXPECT_EQ(ReadHex(byByte, byByte, *pieces, Checking::kEveryRecord),
+            ReadHexText(hex, *whole, Checking::kEveryRecord));
 }
 
 TEST(FindStop, VectorAndPortableSearchesAgree) {

@@ -168,6 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                 Words(0x0000, 0x800) + Words(0x1000, (0x15800 - 0x1000) / 2, kErased) +
                     Words(0x15000, 16),
                 16, 0x15000},
+        // Code uses the upper byte of its words, which data EEPROM never does.
+        FitCase{"CodeInAuxiliaryFlashWhereDspic30fEepromWouldBe",
+                kSmallProgram + Words(0x7FF000, 8) + Words(0x7FF010, 2, 0x001234), 0, 0, 10,
+                0x7FF000},
         FitCase{"BootloaderInAuxiliaryFlash", Words(0x7FC000, 0x2000), 0, 0, 0x2000, 0x7FC000},
         FitCase{"AuxiliaryFlashBesideTheProgram",
                 kSmallProgram + Words(0x7FC000, 8) + Words(0xF80000, 8, 0x00C703), 0, 0, 8,

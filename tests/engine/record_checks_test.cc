@@ -21,6 +21,7 @@ using testing::ExtendedAddress;
 using testing::kEndOfFile;
 using testing::Record;
 using Kind = ConversionWarning::Kind;
+using Warning = ConversionWarning;
 
 // Two program words at program address 0, fillers 0.
 const std::string kWords = Record(0x0000, 0, {1, 2, 3, 0, 4, 5, 6, 0});
@@ -56,6 +57,13 @@ TEST_P(ConversionWarnings, AreGivenWithOrWithoutAReportAndRefusedStrictly) {
   EXPECT_EQ(FirstProblem(report), GetParam().firstProblem);
 }
 
+// text as UTF-16, after the bytes of a byte-order mark.
+std::string Utf16(const std::string& mark, const std::string& text, bool bigEndian) {
+  std::string wide = mark;
+  for (const char c : text) wide += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  return wide;
+}
+
 // A record of 48 data bytes: 12 words, of which a line of 100 characters
 // holds 11.
 const std::string kTooLong =
@@ -67,41 +75,90 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"None", kWords + kEndOfFile, {}, ""},
         WarningCase{"WrongChecksum",
                     kWords + ":0400080007080900D5\r\n" + kEndOfFile,
-                    {{Kind::kCorruptRecords, 1, 0, 2}},
+                    {{.kind = Kind::kCorruptRecords,
+                      .count = 1,
+                      .firstLine = 2,
+                      .causes = Warning::kWrongChecksum}},
                     "2: checksum is 0xD5, should be 0xDC"},
         WarningCase{"NonHexCharacter",
                     kWords + ":04000800070G0900D4\r\n" + kMore + kEndOfFile,
-                    {{Kind::kCorruptRecords, 1, 0, 2}},
+                    {{.kind = Kind::kCorruptRecords,
+                      .count = 1,
+                      .firstLine = 2,
+                      .causes = Warning::kNonHexCharacter},
+                     // Sent again, the record writes its word twice.
+                     {.kind = Kind::kWordsWrittenTwice,
+                      .count = 1,
+                      .firstLine = 3,
+                      .firstAddress = 0x000004,
+                      .earlierLine = 2}},
                     "2: non-hex character 'G' at column 13"},
         // A NUL where the line break was hides the record after it.
         WarningCase{"NulForALineBreak",
                     kWords.substr(0, kWords.size() - 2) + '\0' + kMore + kEndOfFile,
-                    {{Kind::kCorruptRecords, 1, 0, 1}},
+                    {{.kind = Kind::kCorruptRecords,
+                      .count = 1,
+                      .firstLine = 1,
+                      .causes = Warning::kNulCharacter}},
                     "1: NUL character at column 28"},
         WarningCase{"RunOfNuls",
                     kWords + std::string(300, '\0') + kEndOfFile,
-                    {{Kind::kCorruptRecords, 1, 0, 2}, {Kind::kNoEndOfFile}},
+                    {{.kind = Kind::kCorruptRecords,
+                      .count = 1,
+                      .firstLine = 2,
+                      .causes = Warning::kNulCharacter},
+                     {Kind::kNoEndOfFile}},
                     "2: NUL character at column 1"},
         WarningCase{"RecordsJoinedByALostLineBreak",
                     kWords.substr(0, kWords.size() - 2) + kMore + kEndOfFile,
-                    {{Kind::kCorruptRecords, 1, 0, 1}},
+                    {{.kind = Kind::kCorruptRecords,
+                      .count = 1,
+                      .firstLine = 1,
+                      .causes = Warning::kLostLineBreak}},
                     "1: characters after the checksum, from column 28"},
         WarningCase{"RecordCutShort",
                     kWords + ":04000800070809\r\n" + kEndOfFile,
-                    {{Kind::kCorruptRecords, 1, 0, 2}},
+                    {{.kind = Kind::kCorruptRecords,
+                      .count = 1,
+                      .firstLine = 2,
+                      .causes = Warning::kFewerCharacters}},
                     "2: record holds 2 data bytes, its count says 4"},
+        // Both damages at once: the causes of every corrupt record.
+        WarningCase{"SeveralCauses",
+                    ":0400080007080900D5\r\n" + kWords + ":04000800070809\r\n" + kEndOfFile,
+                    {{.kind = Kind::kCorruptRecords,
+                      .count = 2,
+                      .firstLine = 1,
+                      .causes = Warning::kWrongChecksum | Warning::kFewerCharacters},
+                     {.kind = Kind::kWordsWrittenTwice,
+                      .count = 1,
+                      .firstLine = 3,
+                      .firstAddress = 0x000004,
+                      .earlierLine = 1}},
+                    "1: checksum is 0xD5, should be 0xDC"},
         WarningCase{"OneFillerNotZero",
                     kWords + Record(0x0008, 0, {7, 8, 9, 0x0A}) + kEndOfFile,
-                    {{Kind::kNonZeroFillers, 1, 3}},
+                    {{Kind::kNonZeroFillers, 1, 3, 2}},
                     "2: filler byte of the program word at offset 0x0008 is 0x0A, not 0"},
         WarningCase{"MostFillersNotZero",
                     Record(0x0000, 0, {1, 2, 3, 4, 5, 6, 7, 8}) + kEndOfFile,
-                    {{Kind::kNotProgramWords, 2, 2}},
+                    {{Kind::kNotProgramWords, 2, 2, 1}},
                     "1: filler byte of the program word at offset 0x0000 is 0x04, not 0"},
         WarningCase{"RecordLongerThanALine",
                     kTooLong + kEndOfFile,
                     {{Kind::kRecordsTooLong, 1, 1, 1, 0x000016}},
                     "1: record cut at 100 characters: its count says 48 data bytes"},
+        // 45 bytes: the cut takes the checksum and a byte that no word needs.
+        WarningCase{"RecordLongerThanALineThatLosesNoWord",
+                    Record(0x0000, 0, std::vector<std::uint8_t>(45, 0)) + kEndOfFile,
+                    {},
+                    "1: record cut at 100 characters: its count says 45 data bytes"},
+        // Dropped whole, with the words past the cut; the program runs up to it.
+        WarningCase{"RecordLongerThanALineCrossingTheImageEnd",
+                    ExtendedAddress(1) + Record(0xFE8C, 0, {1, 2, 3, 0}) +
+                        Record(0xFE90, 0, std::vector<std::uint8_t>(64, 0)) + kEndOfFile,
+                    {{Kind::kProgramLeftOut, 16, 0, 3, 0x00FF48}},
+                    "3: record cut at 100 characters: its count says 64 data bytes"},
         WarningCase{
             "NoEndOfFileRecord", kWords, {{Kind::kNoEndOfFile}}, "2: no end-of-file record"},
         WarningCase{"JoinedFiles",
@@ -114,10 +171,72 @@ INSTANTIATE_TEST_SUITE_P(
             kWords + kEndOfFile + ";DSPIC30F5015\r\n;CRC=EEF6  CREATED=\"07-Nov-15 15:27\"\r\n",
             {},
             ""},
+        // Segment 0x1000 would move the words to 0x10000 on.
         WarningCase{"ExtendedSegmentAddress",
                     Record(0, 2, {0x10, 0x00}) + kWords + kEndOfFile,
-                    {{Kind::kSegmentAddress, 1, 0, 1}},
+                    {{Kind::kSegmentAddress, 2, 0, 1}},
                     "1: extended segment address record (type 02), not supported"},
+        WarningCase{
+            "SegmentZeroMovesNothing", Record(0, 2, {0x00, 0x00}) + kWords + kEndOfFile, {}, ""},
+        WarningCase{"LinearAddressEndsTheSegment",
+                    Record(0, 2, {0x10, 0x00}) + ExtendedAddress(0) + kWords + kEndOfFile,
+                    {},
+                    "1: extended segment address record (type 02), not supported"},
+        WarningCase{"LinearAddressOfFourBytes",
+                    Record(0, 4, {0, 1, 0, 0}) + kWords + kEndOfFile,
+                    {{Kind::kLinearAddressCount, 1, 0, 1}},
+                    "1: extended linear address record with 4 data bytes, not 2"},
+        // The usual hand merge: the bootloader's end-of-file line deleted, so
+        // the application's reset vector overwrites the bootloader's.
+        WarningCase{"TwoFilesMerged",
+                    kWords + Record(0x0400, 0, {1, 2, 3, 0}) + Record(0x0000, 0, {9, 9, 9, 0}) +
+                        Record(0x0800, 0, {1, 2, 3, 0}) + kEndOfFile,
+                    {{.kind = Kind::kWordsWrittenTwice,
+                      .count = 1,
+                      .firstLine = 3,
+                      .firstAddress = 0x000000,
+                      .earlierLine = 1}},
+                    "3: data record overwrites program address 0x000000, written at line 1"},
+        WarningCase{
+            "WordSplitBetweenTwoRecords",
+            Record(0x0000, 0, {1, 2, 3, 0, 4, 5}) + Record(0x0006, 0, {6, 0}) + kMore + kEndOfFile,
+            {{.kind = Kind::kSplitWords, .count = 1, .firstLine = 1, .firstAddress = 0x2}},
+            "1: data record with 6 data bytes, not a multiple of 4"},
+        WarningCase{"ByteOrderMarkBeforeADataRecord",
+                    "\xEF\xBB\xBF" + kWords + kMore + kEndOfFile,
+                    {{Kind::kRecordsNotAtLineStart, 1, 0, 1}},
+                    "1: not a record: the line starts with 0xEF, not ':'"},
+        WarningCase{"IndentedRecord",
+                    kWords + " \t" + kMore + kEndOfFile,
+                    {{Kind::kRecordsNotAtLineStart, 1, 0, 2}},
+                    "2: not a record: the line starts with ' ', not ':'"},
+        // Upper address 0 is where reading starts: nothing is lost.
+        WarningCase{"ByteOrderMarkBeforeTheFirstAddressRecord",
+                    "\xEF\xBB\xBF" + ExtendedAddress(0) + kWords + kEndOfFile,
+                    {},
+                    "1: not a record: the line starts with 0xEF, not ':'"},
+        WarningCase{"PaddedWithErasedWords",
+                    kWords + Record(0x0008, 0, std::vector<std::uint8_t>(16, 0xFF)) + kEndOfFile,
+                    {},
+                    ""},
+        WarningCase{"Utf16LittleEndianWithByteOrderMark",
+                    Utf16("\xFF\xFE", kWords + kEndOfFile, false),
+                    {{Kind::kUtf16}},
+                    "1: UTF-16 text, not the plain text of a hex file"},
+        WarningCase{"Utf16BigEndian",
+                    Utf16("", kWords + kEndOfFile, true),
+                    {{Kind::kUtf16}},
+                    "1: UTF-16 text, not the plain text of a hex file"},
+        // What copy /a leaves between joined files.
+        WarningCase{"RecordsAfterAnEndMark",
+                    kWords + "\x1A" + kMore + kEndOfFile + "\x1A",
+                    {{Kind::kNoEndOfFile}, {Kind::kRecordsAfterMark, 2, 0, 2}},
+                    "2: no end-of-file record"},
+        WarningCase{"EndMarkAfterTheEndOfFileRecord",
+                    kWords + kEndOfFile + "\x1A" + kMore + kEndOfFile,
+                    {{Kind::kRecordsAfterEnd, 2, 0, 3}},
+                    "3: 2 records after the end-of-file record, never read"},
+        WarningCase{"EndMarkAtTheEnd", kWords + kEndOfFile + "\x1A", {}, ""},
         WarningCase{"RecordsThatPlaceNothing",
                     ":0000000000\r\n:00001000F0\r\n" + kEndOfFile,
                     {{Kind::kNoProgramWord}},
@@ -128,9 +247,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "2: record of unknown type 0x06"},
         WarningCase{"SeveralAtOnce",
                     ":0400080007080900D5\r\n" + Record(0, 2, {0x10, 0x00}),
-                    {{Kind::kCorruptRecords, 1, 0, 1},
-                     {Kind::kNoEndOfFile},
-                     {Kind::kSegmentAddress, 1, 0, 2}},
+                    {{.kind = Kind::kCorruptRecords,
+                      .count = 1,
+                      .firstLine = 1,
+                      .causes = Warning::kWrongChecksum},
+                     {Kind::kNoEndOfFile}},
                     "1: checksum is 0xD5, should be 0xDC"}),
     [](const auto& info) { return std::string(info.param.name); });
 

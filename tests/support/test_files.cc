@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 
 #include "hex_record.h"
 #include "image_file.h"
@@ -77,3 +78,14 @@ std::string ExtendedAddress(unsigned upper, const std::string& lineEnd) {
 }
 
 }  // namespace quarvell::testing
+
+namespace quarvell {
+
+void PrintTo(const ConversionWarning& warning, std::ostream* os) {
+  *os << "{kind " << static_cast<int>(warning.kind) << ", count " << warning.count << ", total "
+      << warning.total << ", line " << warning.firstLine << ", address 0x" << std::hex
+      << warning.firstAddress << std::dec << ", earlier line " << warning.earlierLine << ", causes "
+      << warning.causes << '}';
+}
+
+}  // namespace quarvell

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "quarvell/report.h"
 #include "temp_dir.h"
 
 namespace quarvell::testing {
@@ -34,3 +35,10 @@ std::string ExtendedAddress(unsigned upper, const std::string& lineEnd = "\r\n")
 inline const std::string kEndOfFile = ":00000001FF\r\n";
 
 }  // namespace quarvell::testing
+
+namespace quarvell {
+
+// A warning in a failed expectation: its kind's number and its fields.
+void PrintTo(const ConversionWarning& warning, std::ostream* os);
+
+}  // namespace quarvell

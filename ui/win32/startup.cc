@@ -5,10 +5,16 @@
 #include <algorithm>
 
 #include "application.h"
+#include "dll_search.h"
 #include "main.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
                     int nShowCmd) {
+  // First, before the common controls, a window or a dialog can load a DLL.
+  // Where the system refuses, the program ends at once, the system's error
+  // its exit code: it would take DLLs from its own folder, where a planted
+  // one waits, and even a message box loads some.
+  if (!quarvell::RestrictDllSearch()) return static_cast<int>(GetLastError());
   const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   TForm1 form;

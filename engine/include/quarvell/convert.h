@@ -18,6 +18,10 @@ using ReadHandler = std::function<void(const ConversionReport&)>;
 // Whether the image file's bytes are encoded; its header never is.
 enum class Encoding { kPlain, kEncoded };
 
+// Whether a conversion notes the CRC-32s of the image file it writes in its
+// report: only a caller that shows them needs them.
+enum class Sums { kSkipped, kComputed };
+
 // Converts the hex file input into the image file output; either may be the
 // standard stream. The whole input is read before the output is created.
 // Raises IoError on any file failure, after closing the files and undoing
@@ -27,7 +31,7 @@ enum class Encoding { kPlain, kEncoded };
 ConversionReport ConvertHexFile(const FileOrStream& input, const FileOrStream& output,
                                 Encoding encoding = Encoding::kPlain,
                                 Checking checking = Checking::kForWarnings,
-                                const ReadHandler& onRead = {});
+                                const ReadHandler& onRead = {}, Sums sums = Sums::kSkipped);
 
 // Reads hex text held in memory as ConvertHexFile reads a file, into image
 // (normally a fresh one). Cannot fail.

@@ -25,24 +25,44 @@ enum class Checking {
 // own place; the fields a kind does not use stay 0.
 struct ConversionWarning {
   enum class Kind {
+    // The input is UTF-16 text, not the plain text of a hex file; what else
+    // it would be warned of follows from that and is not listed.
+    kUtf16,
     // Records with a wrong checksum, a character that is not a hex digit (a
     // NUL included), fewer characters than their count, or a second record
-    // on their line: count, firstLine.
+    // on their line: count, firstLine, and causes, which of these.
     kCorruptRecords,
-    // Placed program words whose filler byte is not 0: count, and total, the
-    // words placed.
+    // Records that do not start their line, behind a byte-order mark or
+    // blanks, and are skipped: count, firstLine. Only those whose loss
+    // matters: data, the end of the file, an address that changes.
+    kRecordsNotAtLineStart,
+    // Placed program words whose filler byte is not 0: count, total the
+    // words placed, and firstLine.
     kNonZeroFillers,
     // The same, for most of the words placed: the input is not the hex file
     // of a dsPIC/PIC24 build.
     kNotProgramWords,
-    // Records longer than a line holds: count the program words lost,
-    // firstLine, firstAddress the program address of the first of them.
+    // Records longer than a line holds: count the program words lost, total
+    // the records that lost them, firstLine the first of these, firstAddress
+    // the program address of the first word lost.
     kRecordsTooLong,
+    // Program words that placed records hold only part of: count,
+    // firstLine, firstAddress.
+    kSplitWords,
+    // Type-04 records whose count is not 2: count, firstLine.
+    kLinearAddressCount,
+    // Program words placed while a type-02 record of a segment other than 0
+    // was in effect, which the reading does not apply: count, firstLine the
+    // type-02 record's.
+    kSegmentAddress,
+    // Program words that a second record wrote again: count, firstLine the
+    // second record's, earlierLine the first's, firstAddress.
+    kWordsWrittenTwice,
     kNoEndOfFile,
     // Records after the end-of-file record, never read: count, firstLine.
     kRecordsAfterEnd,
-    // Type-02 records, skipped, which moves what follows: count, firstLine.
-    kSegmentAddress,
+    // Records after a 0x1A, which ends the input: count, firstLine.
+    kRecordsAfterMark,
     // Program words past the image's last word: count, firstLine, and
     // firstAddress the lowest program address.
     kProgramLeftOut,
@@ -52,14 +72,29 @@ struct ConversionWarning {
     kNoProgramWord,
   };
 
+  // What made records corrupt, for kCorruptRecords.
+  enum Cause : unsigned {
+    kWrongChecksum = 1,
+    kNonHexCharacter = 2,
+    kNulCharacter = 4,
+    kFewerCharacters = 8,
+    kLostLineBreak = 16,
+  };
+
   Kind kind;
   std::int64_t count = 0;
   std::int64_t total = 0;
   std::int64_t firstLine = 0;  // 1-based
   std::uint32_t firstAddress = 0;
+  std::int64_t earlierLine = 0;
+  unsigned causes = 0;
 
   bool operator==(const ConversionWarning&) const = default;
 };
+
+// What made records corrupt, as every message words it: "a wrong checksum
+// or a NUL character".
+std::string CorruptCausesText(unsigned causes);
 
 // A program address as every message writes it: 0x and six upper-case hex
 // digits, as the toolchain and the datasheets count program memory, e.g.
@@ -118,9 +153,19 @@ struct ConversionReport {
   std::int64_t otherRecords = 0;  // types other than 00, 01, 04
   std::int64_t segmentAddressRecords = 0;  // type 02
   std::int64_t firstSegmentAddressRecord = 0;  // its line
+  // Placed while a type-02 record of a segment other than 0 was in effect.
+  std::int64_t wordsAtSegmentAddresses = 0;
+  std::int64_t firstMovingSegmentRecord = 0;  // the line of that type-02 record
+  std::int64_t linearAddressesMiscounted = 0;  // type-04 records whose count is not 2
+  std::int64_t firstLinearAddressMiscounted = 0;  // its line
   std::int64_t linesSkipped = 0;  // too short or no record mark
+  // Skipped records behind a byte-order mark or blanks, whose loss matters.
+  std::int64_t recordsNotAtLineStart = 0;
+  std::int64_t firstRecordNotAtLineStart = 0;  // its line
+  bool utf16 = false;  // the input is UTF-16 text
   std::int64_t corruptRecords = 0;  // any of the next four, or a NUL in the line
   std::int64_t firstCorruptLine = 0;
+  unsigned corruptCauses = 0;  // ConversionWarning::Cause, of all of them
   std::int64_t recordsCutShort = 0;  // fewer characters than their count
   std::int64_t recordsWithNonHex = 0;  // a character that is not a hex digit
   std::int64_t checksumMismatches = 0;
@@ -128,14 +173,28 @@ struct ConversionReport {
   std::int64_t recordsTooLong = 0;  // cut at 100 characters
   std::int64_t firstRecordTooLong = 0;  // its line
   std::int64_t wordsLostToLength = 0;  // their program words past the cut, when placed
+  std::int64_t recordsLosingWords = 0;  // the records that lost them
+  std::int64_t firstRecordLosingWords = 0;  // its line
   std::uint32_t firstWordLostToLength = 0;  // program address
   std::int64_t nonZeroFillers = 0;  // placed program words whose filler byte is not 0
+  std::int64_t firstNonZeroFiller = 0;  // its line
+  // Placed words that records hold only part of, split between records.
+  std::int64_t wordsSplit = 0;
+  std::int64_t firstSplitLine = 0;
+  std::uint32_t firstSplitWord = 0;  // program address
+  // Image words that a later record wrote again.
+  std::int64_t wordsWrittenTwice = 0;
+  std::int64_t firstRewriteLine = 0;  // the later record's line
+  std::int64_t firstRewrittenLine = 0;  // the earlier one's
+  std::uint32_t firstRewrittenWord = 0;  // program address
   bool endOfFileRecord = false;
   std::int64_t recordsAfterEnd = 0;  // lines after the end-of-file record that are records
   std::int64_t firstRecordAfterEnd = 0;  // its line
+  std::int64_t recordsAfterMark = 0;  // records after a 0x1A that ended the input
+  std::int64_t firstRecordAfterMark = 0;  // its line
   std::int32_t imageLength = 0;
-  // CRC-32/ISO-HDLC of the image file as written, header included; 0 when
-  // nothing was written.
+  // CRC-32/ISO-HDLC of the image file as written, header included, when the
+  // conversion was asked for it; else 0.
   std::uint32_t imageFileCrc32 = 0;
   // Of the image bytes as written (encoded when asked), without the header.
   std::uint32_t imageCrc32 = 0;
@@ -144,11 +203,12 @@ struct ConversionReport {
   // a NUL or other control character in a line, checksum mismatches, non-hex
   // characters in a record, records shorter or longer than their count, data
   // records whose count or address is not a multiple of 4, filler bytes not 0
-  // in them, data records that write image words an earlier one wrote,
-  // type-02 records and types 06 to FF, extended linear address records whose
-  // count is not 2, program words left out, no end-of-file record, records
-  // after it, and no program word placed in the image. In line order, the
-  // first kMaxProblems; problemCount counts all.
+  // in them (but for erased words, all 0xFF), data records that write image
+  // words an earlier one wrote, type-02 records of a segment other than 0 and
+  // types 06 to FF, extended linear address records whose count is not 2,
+  // program words left out, no end-of-file record, records after it or after
+  // a 0x1A, no program word placed in the image, and UTF-16 text (then the one
+  // problem). In line order, the first kMaxProblems; problemCount counts all.
   std::vector<Problem> problems;
   std::int64_t problemCount = 0;
 

@@ -104,15 +104,48 @@ TEST(ConversionWarnings, IsOneTextOfEveryWarningAParagraphEach) {
   const std::vector<std::pair<std::vector<ConversionWarning>, std::u16string>> cases = {
       {{}, u""},
       {{{Kind::kProgramLeftOut, 2196, 0, 8, 0x0297FC}}, leftOut},
-      {{{Kind::kCorruptRecords, 1, 0, 100}},
+      {{{.kind = Kind::kCorruptRecords,
+         .count = 1,
+         .firstLine = 100,
+         .causes = ConversionWarning::kWrongChecksum | ConversionWarning::kNonHexCharacter |
+                   ConversionWarning::kLostLineBreak}},
        u"1 record is corrupt (a wrong checksum, a character that is not a hex digit, or a lost "
        u"line break), the first at line 100: the image may lack their data or hold it wrongly."},
-      {{{Kind::kNonZeroFillers, 1, 5}},
-       u"1 program word of 5 has a filler byte that is not 0, which no dsPIC/PIC24 build "
-       u"writes."},
-      {{{Kind::kNotProgramWords, 1869, 1875}},
-       u"1869 program words of 1875 have a filler byte that is not 0: the input does not look "
-       u"like the hex file of a dsPIC/PIC24 build."},
+      {{{.kind = Kind::kCorruptRecords,
+         .count = 2,
+         .firstLine = 7,
+         .causes = ConversionWarning::kNulCharacter | ConversionWarning::kFewerCharacters}},
+       u"2 records are corrupt (a NUL character or fewer characters than their count), the "
+       u"first at line 7: the image may lack their data or hold it wrongly."},
+      {{{Kind::kUtf16}},
+       u"The input is UTF-16 text, not the plain text of a hex file. Save it as ANSI, ASCII or "
+       u"UTF-8 text (in Notepad: Save As, Encoding; in PowerShell: Out-File -Encoding ascii) "
+       u"and convert that."},
+      {{{Kind::kRecordsNotAtLineStart, 1, 0, 1}},
+       u"1 record behind a byte-order mark or blanks, the first at line 1, was skipped: a record "
+       u"must start its line, and the image lacks what it holds."},
+      {{{.kind = Kind::kSplitWords, .count = 3, .firstLine = 12, .firstAddress = 0x000102}},
+       u"3 program words are split between records, the first at program address 0x000102 at "
+       u"line 12: the image lacks them or holds them wrongly."},
+      {{{Kind::kLinearAddressCount, 1, 0, 4}},
+       u"1 extended linear address record (type 04), the first at line 4, has a count other "
+       u"than 2: the data after it may be at other addresses."},
+      {{{.kind = Kind::kWordsWrittenTwice,
+         .count = 2,
+         .firstLine = 420,
+         .firstAddress = 0x000000,
+         .earlierLine = 3}},
+       u"2 program words were written twice, the first at program address 0x000000 by line 3 "
+       u"and again by line 420: are two files merged? The image holds the later words."},
+      {{{Kind::kRecordsAfterMark, 12, 0, 88}},
+       u"12 records after a 0x1A, which ends the input, from line 88, were not read: are two "
+       u"files joined into one?"},
+      {{{Kind::kNonZeroFillers, 1, 5, 9}},
+       u"1 program word of 5 has a filler byte that is not 0, the first at line 9, which no "
+       u"dsPIC/PIC24 build writes."},
+      {{{Kind::kNotProgramWords, 1869, 1875, 2}},
+       u"1869 program words of 1875 have a filler byte that is not 0, the first at line 2: the "
+       u"input does not look like the hex file of a dsPIC/PIC24 build."},
       {{{Kind::kRecordsTooLong, 6508, 1302, 2, 0x000016}},
        u"1302 records are longer than a line holds (100 characters), the first at line 2: 6508 "
        u"program words were left out, the first at program address 0x000016."},
@@ -120,9 +153,10 @@ TEST(ConversionWarnings, IsOneTextOfEveryWarningAParagraphEach) {
       {{{Kind::kRecordsAfterEnd, 377, 0, 255}},
        u"377 records after the end-of-file record, from line 255, were not read: are two files "
        u"joined into one?"},
-      {{{Kind::kSegmentAddress, 1, 0, 9}},
-       u"1 extended segment address record (type 02), the first at line 9, was skipped: the data "
-       u"after it may belong at other addresses."},
+      {{{Kind::kSegmentAddress, 20839, 0, 9}},
+       u"20839 program words placed after an extended segment address record (type 02) of a "
+       u"segment other than 0, from line 9, are at wrong addresses: type 02 is not applied. "
+       u"Convert the linker's own hex file."},
       {{{Kind::kAuxiliaryLeftOut, 1, 0, 3, 0x7F0000}},
        u"1 program word in auxiliary flash was left out, the first at program address 0x7F0000: "
        u"the image holds main flash only, up to program address 0x00FF52."},

@@ -95,12 +95,12 @@ class WindowTest : public testing::Test {
     return QDir::toNativeSeparators(folder_.filePath(name));
   }
 
-  QString WriteHexFile(const QString& name, const char* contents = kHexFile) const {
+  QString WriteHexFile(const QString& name, std::string_view contents = kHexFile) const {
     QString path = PathOf(name);
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(contents);
+    file.write(contents.data(), static_cast<qint64>(contents.size()));
     return path;
   }
 
@@ -289,6 +289,43 @@ TEST_F(WindowTest, EveryWarningOfAConversionIsInItsOneBox) {
   EXPECT_EQ(warning.owner, &form_);
   EXPECT_EQ(Contents(PathOf("lone.bin")).size(), 4u);
   EXPECT_TRUE(form_.lblComplete->isVisible());
+}
+
+// A bootloader and an application merged by deleting the first file's
+// end-of-file line: the application's reset vector at 0x000000 overwrites the
+// bootloader's.
+constexpr char kMergedByHand[] =
+    ":020000040000FA\r\n:080000000002040000000000F2\r\n:040400001122330092\r\n"
+    ":020000040000FA\r\n:080000000010040000000000E4\r\n:0420000044556600DD\r\n"
+    ":00000001FF\r\n";
+const char kMergedWarning[] =
+    "2 program words were written twice, the first at program address 0x000000 by line 2 and "
+    "again by line 5: are two files merged? The image holds the later words.";
+const char kUtf16Warning[] =
+    "The input is UTF-16 text, not the plain text of a hex file. Save it as ANSI, ASCII or "
+    "UTF-8 text (in Notepad: Save As, Encoding; in PowerShell: Out-File -Encoding ascii) and "
+    "convert that.";
+
+// The hex file as Notepad saves it as "Unicode": UTF-16, little-endian, after
+// its byte-order mark.
+std::string Utf16(std::string_view text) {
+  std::string wide = "\xFF\xFE";
+  for (const char c : text) wide += {c, '\0'};
+  return wide;
+}
+
+TEST_F(WindowTest, MergedAndUtf16InputsAreWarnedOfInWords) {
+  const std::pair<std::string, const char*> cases[] = {
+      {kMergedByHand, kMergedWarning},
+      {Utf16(kHexFile), kUtf16Warning},
+  };
+  for (const auto& [hex, text] : cases) {
+    MessageBoxSeen warning;
+    ClickConvert(
+        form_, {Choose(WriteHexFile("in.hex", hex)), Choose(PathOf("in.bin")), PressOk(&warning)});
+    ExpectBox(warning, "Warning", text, QMessageBox::Warning);
+    EXPECT_TRUE(form_.lblComplete->isVisible());
+  }
 }
 
 // When the banner shows and hides, taken as the program shows and hides it.

@@ -14,6 +14,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -142,10 +143,10 @@ class WindowTest : public testing::Test {
     return (folder_.path() / name).make_preferred().wstring();
   }
 
-  std::wstring WriteHexFile(const std::wstring& name, const char* contents = kHexFile) const {
+  std::wstring WriteHexFile(const std::wstring& name, std::string_view contents = kHexFile) const {
     const std::filesystem::path path = folder_.path() / name;
     std::filesystem::create_directories(path.parent_path());
-    WriteFile(path, contents);
+    WriteFile(path, std::string(contents));
     return PathOf(name);
   }
 
@@ -346,6 +347,45 @@ TEST_F(WindowTest, EveryWarningOfAConversionIsInItsOneBox) {
   EXPECT_EQ(warning.owner, form_.Handle());
   EXPECT_EQ(ReadBytes(PathOf(L"lone.bin")).size(), 4u);
   EXPECT_TRUE(IsWindowVisible(form_.lblComplete));
+}
+
+// A bootloader and an application merged by deleting the first file's
+// end-of-file line: the application's reset vector at 0x000000 overwrites the
+// bootloader's.
+constexpr char kMergedByHand[] =
+    ":020000040000FA\r\n:080000000002040000000000F2\r\n:040400001122330092\r\n"
+    ":020000040000FA\r\n:080000000010040000000000E4\r\n:0420000044556600DD\r\n"
+    ":00000001FF\r\n";
+const char kMergedWarning[] =
+    "2 program words were written twice, the first at program address 0x000000 by line 2 and "
+    "again by line 5: are two files merged? The image holds the later words.";
+const char kUtf16Warning[] =
+    "The input is UTF-16 text, not the plain text of a hex file. Save it as ANSI, ASCII or "
+    "UTF-8 text (in Notepad: Save As, Encoding; in PowerShell: Out-File -Encoding ascii) and "
+    "convert that.";
+
+// The hex file as Notepad saves it as "Unicode": UTF-16, little-endian, after
+// its byte-order mark.
+std::string Utf16(std::string_view text) {
+  std::string wide = "\xFF\xFE";
+  for (const char c : text) wide += {c, '\0'};
+  return wide;
+}
+
+TEST_F(WindowTest, MergedAndUtf16InputsAreWarnedOfInWords) {
+  const std::pair<std::string, const char*> cases[] = {
+      {kMergedByHand, kMergedWarning},
+      {Utf16(kHexFile), kUtf16Warning},
+  };
+  for (const auto& [hex, text] : cases) {
+    MessageBoxSeen warning;
+    ClickConvert(form_, {Choose(WriteHexFile(L"in.hex", hex)), Choose(PathOf(L"in.bin")),
+                         PressOk(&warning)});
+    const std::string_view ascii = text;
+    ExpectBox(warning, L"Warning", std::wstring(ascii.begin(), ascii.end()),
+              LoadIconW(nullptr, IDI_WARNING));
+    EXPECT_TRUE(IsWindowVisible(form_.lblComplete));
+  }
 }
 
 // When the banner shows and hides, taken on the window's thread as the
