@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "json_report.h"
@@ -46,9 +47,11 @@ constexpr const char* kUsage =
     "            of type 06 to FF\n"
     "decode      undoes the encoding of an encoded image file\n"
     "\n"
-    "- as INPUT reads standard input, and OUTPUT must be given; - as OUTPUT\n"
-    "(or /dev/stdout, /dev/fd/1) writes the image to standard output, and\n"
-    "--verbose and --json print to standard error. ./- is a file named -.\n"
+    "- as INPUT reads standard input, and OUTPUT must be given; - as OUTPUT,\n"
+    "or any name of the file that standard output writes to (/dev/stdout, a\n"
+    "link to it, the file it is redirected to), writes the image to standard\n"
+    "output, and --verbose and --json print to standard error. ./- is a file\n"
+    "named -, unless standard output writes to it.\n"
     "\n"
     "--help, -h  prints this help, also after a command\n"
     "\n"
@@ -164,21 +167,22 @@ Command ParseCommand(const std::vector<std::filesystem::path>& args) {
 // OUTPUT. "./-" names a file called "-".
 bool IsStandardStream(const std::filesystem::path& file) { return file == "-"; }
 
-// Standard output under the names the system gives it, as OUTPUT: the same
-// stream as "-", so that a summary never goes into the image.
-bool IsStandardOutput(const std::filesystem::path& file) {
-  return IsStandardStream(file) || file == "/dev/stdout" || file == "/dev/fd/1" ||
-         file == "/proc/self/fd/1";
-}
-
 FileOrStream NameOf(const std::filesystem::path& file) {
   if (IsStandardStream(file)) return StandardStream{};
   return file;
 }
 
+// OUTPUT as the engine gets it: "-", and any name of the file that standard
+// output writes to (/dev/stdout, a link to it, the file that it was
+// redirected to), is the standard stream, so that a summary never goes into
+// the image. Asked once: the answer is the system's.
 FileOrStream OutputNameOf(const std::filesystem::path& file) {
-  if (IsStandardOutput(file)) return StandardStream{};
+  if (IsStandardStream(file) || LeadsToStandardOutput(file)) return StandardStream{};
   return file;
+}
+
+bool IsStandardOutput(const FileOrStream& output) {
+  return std::holds_alternative<StandardStream>(output);
 }
 
 // How messages name a file, or the stream that "-" stands for there.
@@ -373,7 +377,8 @@ int RefuseProblems(const std::string& input, const ConversionReport& report, std
     err << input << ':' << problem.line << ": " << problem.text << '\n';
   const auto shown = static_cast<std::int64_t>(report.problems.size());
   if (report.problemCount > shown)
-    err << input << ": " << report.problemCount - shown << " more problems\n";
+    err << input << ": "
+        << CountedText(report.problemCount - shown, "more problem", "more problems") << '\n';
   err << kProgram << ": " << input << ": refused by --strict, nothing written.\n";
   return kExitRefused;
 }
@@ -384,33 +389,32 @@ std::filesystem::path OutputOf(const Command& command) {
 
 // Where what the user asked for is printed: standard output, unless that
 // holds the image, and only the image.
-std::ostream& ReportStream(const Command& command, std::ostream& out, std::ostream& err) {
-  return IsStandardOutput(OutputOf(command)) ? err : out;
+std::ostream& ReportStream(const FileOrStream& output, std::ostream& out, std::ostream& err) {
+  return IsStandardOutput(output) ? err : out;
 }
 
-int Convert(const Command& command, std::ostream& out, std::ostream& err) {
+int Convert(const Command& command, const FileOrStream& output, std::ostream& out,
+            std::ostream& err) {
   const std::filesystem::path& input = command.files[0];
-  const std::filesystem::path output = OutputOf(command);
   const std::string shownInput = Shown(input, kStandardInputName);
   const Encoding encoding = command.encode ? Encoding::kEncoded : Encoding::kPlain;
   // The summary gives the image file's CRC-32.
   const Sums sums = command.verbose ? Sums::kComputed : Sums::kSkipped;
   ConversionReport report;
   if (command.strict) {
-    report =
-        ConvertHexFile(NameOf(input), OutputNameOf(output), encoding, Checking::kStrict, {}, sums);
+    report = ConvertHexFile(NameOf(input), output, encoding, Checking::kStrict, {}, sums);
   } else {
     // --strict refuses whatever these warn of.
     report = ConvertHexFile(
-        NameOf(input), OutputNameOf(output), encoding,
+        NameOf(input), output, encoding,
         command.verbose ? Checking::kEveryRecord : Checking::kForWarnings,
         [&](const ConversionReport& read) { PrintWarnings(shownInput, read.outcome, err); }, sums);
   }
   if (command.strict && report.problemCount > 0) return RefuseProblems(shownInput, report, err);
   if (command.verbose) {
-    std::ostream& summary = ReportStream(command, out, err);
+    std::ostream& summary = ReportStream(output, out, err);
     summary << shownInput << " -> "
-            << (IsStandardOutput(output) ? kStandardOutputName : ShownName(output))
+            << (IsStandardOutput(output) ? kStandardOutputName : ShownName(OutputOf(command)))
             << (command.encode ? " (encoded)" : "") << '\n';
     PrintSummary(report, summary);
   }
@@ -419,27 +423,22 @@ int Convert(const Command& command, std::ostream& out, std::ostream& err) {
 
 // --json: the messages' content goes into the one object, and nothing else is
 // printed, so that the stream holds the object alone.
-int ConvertForJson(const Command& command, JsonReport& json) {
+int ConvertForJson(const Command& command, const FileOrStream& output, JsonReport& json) {
   const FileOrStream input = NameOf(command.files[0]);
-  const FileOrStream output = OutputNameOf(OutputOf(command));
   const Encoding encoding = command.encode ? Encoding::kEncoded : Encoding::kPlain;
-  ConversionReport report;
-  if (command.strict) {
-    // Refused, the problems hold what the warnings would say; written, there
-    // is nothing to warn of.
-    report = ConvertHexFile(input, output, encoding, Checking::kStrict, {}, Sums::kComputed);
-    json.SetConversion(report, {});
-    if (report.problemCount > 0) {
-      json.SetRefused();
-      return kExitRefused;
-    }
-  } else {
-    // Noted once the input is read, so that an output that then fails still
-    // reports what the input holds.
-    report = ConvertHexFile(
-        input, output, encoding, Checking::kEveryRecord,
-        [&](const ConversionReport& read) { json.SetConversion(read, read.outcome.warnings); },
-        Sums::kComputed);
+  // Noted once the input is read, so that an output that then fails still
+  // reports what the input holds. Under --strict the problems hold what the
+  // warnings would say; written, there is nothing to warn of.
+  const ConversionReport report = ConvertHexFile(
+      input, output, encoding, command.strict ? Checking::kStrict : Checking::kEveryRecord,
+      [&](const ConversionReport& read) {
+        json.SetConversion(
+            read, command.strict ? std::vector<ConversionWarning>{} : read.outcome.warnings);
+      },
+      Sums::kComputed);
+  if (command.strict && report.problemCount > 0) {
+    json.SetRefused();
+    return kExitRefused;
   }
   json.SetWritten({report.imageLength, report.imageFileCrc32, report.imageCrc32});
   return kExitDone;
@@ -447,13 +446,14 @@ int ConvertForJson(const Command& command, JsonReport& json) {
 
 int RunForJson(const Command& command, std::ostream& out, std::ostream& err) {
   JsonReport json(command.name, command.files[0], OutputOf(command), command.encode);
+  const FileOrStream output = OutputNameOf(OutputOf(command));
   int code = kExitIoError;
   try {
     if (command.name == "decode") {
-      json.SetWritten(DecodeImageFile(NameOf(command.files[0]), NameOf(command.files[1])));
+      json.SetWritten(DecodeImageFile(NameOf(command.files[0]), output));
       code = kExitDone;
     } else {
-      code = ConvertForJson(command, json);
+      code = ConvertForJson(command, output, json);
     }
   } catch (const IoError& error) {
     json.SetFailed(error.path(), error.what());
@@ -462,18 +462,19 @@ int RunForJson(const Command& command, std::ostream& out, std::ostream& err) {
   } catch (const std::exception& error) {
     json.SetFailed(command.files[0], error.what());
   }
-  ReportStream(command, out, err) << json.Text() << '\n';
+  ReportStream(output, out, err) << json.Text() << '\n';
   return code;
 }
 
 int Run(const Command& command, std::ostream& out, std::ostream& err) {
   if (command.json) return RunForJson(command, out, err);
   try {
+    const FileOrStream output = OutputNameOf(OutputOf(command));
     if (command.name == "decode") {
-      DecodeImageFile(NameOf(command.files[0]), NameOf(command.files[1]));
+      DecodeImageFile(NameOf(command.files[0]), output);
       return kExitDone;
     }
-    return Convert(command, out, err);
+    return Convert(command, output, out, err);
   } catch (const IoError& error) {
     err << kProgram << ": " << ShownName(error.path()) << ": " << error.what() << ".\n";
   } catch (const std::bad_alloc&) {

@@ -17,12 +17,21 @@ namespace {
 // A standard stream that the caller closed keeps its number, held by a
 // descriptor that refuses the stream's use: otherwise the next file opened
 // would take the number, and the image for standard output would go into the
-// input. Each open takes the lowest free number, the one missing.
+// input. Each open takes the lowest free number, the one missing. Standard
+// output's holder is the root folder, read-only: its other names
+// (/dev/stdout) lead there, are taken for standard output and fail as "-"
+// does, and /dev/null stays a file to write.
 void HoldClosedStandardStreams() {
-  constexpr std::array kRefusing{O_WRONLY, O_RDONLY, O_RDONLY};
+  struct Holder {
+    const char* file;
+    int flags;
+  };
+  constexpr std::array kRefusing{Holder{"/dev/null", O_WRONLY}, Holder{"/", O_RDONLY | O_DIRECTORY},
+                                 Holder{"/dev/null", O_RDONLY}};
   for (int fd = 0; fd < static_cast<int>(kRefusing.size()); ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    if (::open("/dev/null", kRefusing[static_cast<std::size_t>(fd)]) < 0) return;
+    const Holder& holder = kRefusing[static_cast<std::size_t>(fd)];
+    if (::open(holder.file, holder.flags) < 0) return;
   }
 }
 

@@ -112,16 +112,26 @@ int Duplicate(int stream, const std::filesystem::path& name) {
 // errno values without a text of their own pass through as their number,
 // followed by the system's words, as the number alone may read as a table
 // code of another meaning (EIO is 5); on a standard stream in the system's
-// words alone ("Broken pipe").
+// words alone ("Broken pipe"). An output that names a folder fails to open
+// with EISDIR, also one named with a final slash ("build/") that does not
+// exist, which is then what is wrong.
 IoError LastSystemError(const std::filesystem::path& path) {
   const int error = errno;
-  if (error == ENOENT && FolderIsMissing(path))
-    return IoError::Explained(kInvalidFilename, path, "no such folder");
+  if (error == ENOENT && FolderIsMissing(path)) return IoError::NoSuchFolder(path);
+  if (error == EISDIR)
+    return IsFolder(path) ? IoError::IsAFolder(path) : IoError::NoSuchFolder(path);
   const int code = CodeFromErrno(error);
   if (code != kUnlisted) return {code, path};
   const std::string words = std::strerror(error);
   if (IsStandardStreamName(path)) return IoError::InSystemWords(error, path, words);
   return IoError::Unlisted(error, path, words);
+}
+
+bool LeadsToStandardOutput(const std::filesystem::path& path) {
+  struct stat standard {};
+  struct stat named {};
+  return ::fstat(STDOUT_FILENO, &standard) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         SameFile(standard, named);
 }
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
@@ -130,7 +140,7 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
   handle_ = fd;
   try {
     // Opening a folder succeeds on POSIX; refuse it as other systems do.
-    if (S_ISDIR(StatOf(fd, path).st_mode)) throw IoError(kFileAccessDenied, path);
+    if (S_ISDIR(StatOf(fd, path).st_mode)) throw IoError::IsAFolder(path);
   } catch (...) {
     CloseFile(handle_, path_);
     throw;

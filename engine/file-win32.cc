@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -51,7 +53,7 @@ bool StartsWith(const std::wstring& text, std::wstring_view start) {
 // the name, so the name is made absolute first. Device and pipe names (\\.\),
 // names that already have the prefix and names the system cannot resolve go
 // as they are.
-std::wstring SystemName(const std::filesystem::path& path) {
+std::wstring LongName(const std::filesystem::path& path) {
   std::wstring name = path.native();
   if (!StartsWith(name, LR"(\\?\)") && !StartsWith(name, LR"(\\.\)")) {
     const std::wstring full = FullName(name);
@@ -63,8 +65,24 @@ std::wstring SystemName(const std::filesystem::path& path) {
       name = LR"(\\?\)" + full;
     }
   }
+  return name;
+}
+
+// The name given to the system to open path.
+std::wstring SystemName(const std::filesystem::path& path) {
+  std::wstring name = LongName(path);
   if (fileSeams.systemName) fileSeams.systemName(name);
   return name;
+}
+
+bool IsFolder(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(LongName(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool EndsInSeparator(const std::filesystem::path& path) {
+  const std::wstring& name = path.native();
+  return !name.empty() && (name.back() == L'\\' || name.back() == L'/');
 }
 
 HANDLE OpenName(const std::wstring& name, DWORD access, DWORD share, DWORD creation,
@@ -100,9 +118,81 @@ HANDLE OpenInputHandle(const std::filesystem::path& path) {
   }
 }
 
-bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
+// A file's identity: its volume's serial number and its id on that volume.
+// A volume of 0 is one that the system did not tell.
+struct FileIdentity {
+  ULONGLONG volume = 0;
+  FILE_ID_128 id{};
+};
+
+// Refused by the seam, as the system refuses it, when the seam says so.
+bool RefusedBy(const std::function<unsigned long(std::intptr_t)>& seam, HANDLE handle) {
+  if (!seam) return false;
+  const unsigned long refused = seam(Stored(handle));
+  if (refused != 0) ::SetLastError(refused);
+  return refused != 0;
+}
+
+// The identity that the system gives a handle with the right to read its
+// attributes.
+bool ReadIdentity(HANDLE handle, FileIdentity& identity) {
+  if (RefusedBy(fileSeams.identity, handle)) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return false;
+  const ULONGLONG index = static_cast<ULONGLONG>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  identity.volume = info.dwVolumeSerialNumber;
+  std::memcpy(identity.id.Identifier, &index, sizeof index);
+  return true;
+}
+
+// The file id that the system keeps for each file. Wine gives it, without
+// the volume, for a handle that it made of a Unix shell's redirection, whose
+// identity it cannot give ("I/O error 6").
+bool ReadFileId(HANDLE handle, FileIdentity& identity) {
+  if (RefusedBy(fileSeams.fileId, handle)) return false;
+  FILE_ID_INFO info{};
+  if (!::GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info)) return false;
+  identity.volume = info.VolumeSerialNumber;
+  identity.id = info.FileId;
+  return true;
+}
+
+// Two volumes that are both known must be the same one; the ids, always.
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  const bool otherVolume = a.volume != 0 && b.volume != 0 && a.volume != b.volume;
+  return !otherVolume && std::memcmp(a.id.Identifier, b.id.Identifier, sizeof a.id) == 0;
+}
+
+// Tells in same whether handles a and b have one file open: by both
+// identities, or where one cannot be read, by both file ids, each pair read
+// the same way. False, with the system's first error, when neither tells.
+bool CompareFiles(HANDLE a, HANDLE b, bool& same) {
+  FileIdentity first;
+  FileIdentity second;
+  if (ReadIdentity(a, first) && ReadIdentity(b, second)) {
+    same = SameFile(first, second);
+    return true;
+  }
+  const DWORD error = ::GetLastError();
+  if (ReadFileId(a, first) && ReadFileId(b, second)) {
+    same = SameFile(first, second);
+    return true;
+  }
+  ::SetLastError(error);
+  return false;
+}
+
+bool IsSameFile(HANDLE a, HANDLE b) {
+  bool same = false;
+  return CompareFiles(a, b, same) && same;
+}
+
+// Opens name to read its attributes, also a folder's; following a link
+// unless told otherwise.
+HANDLE OpenForAttributes(const std::wstring& name, DWORD flags = 0) {
+  return OpenName(name, FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                  flags | FILE_FLAG_BACKUP_SEMANTICS);
 }
 
 // Whether name leads, itself and not through a link, to the file that handle
@@ -110,30 +200,21 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
 // rename or delete the file while it is open, the answer holds until the
 // clean-up.
 bool NameIsFile(const std::wstring& name, HANDLE handle) {
-  const HANDLE named =
-      OpenName(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS);
+  const HANDLE named = OpenForAttributes(name, FILE_FLAG_OPEN_REPARSE_POINT);
   if (named == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info{};
-  BY_HANDLE_FILE_INFORMATION opened{};
   constexpr DWORD kNotAFile = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
   const bool same = ::GetFileInformationByHandle(named, &info) &&
-                    (info.dwFileAttributes & kNotAFile) == 0 &&
-                    ::GetFileInformationByHandle(handle, &opened) && SameFile(info, opened);
+                    (info.dwFileAttributes & kNotAFile) == 0 && IsSameFile(named, handle);
   ::CloseHandle(named);
   return same;
 }
 
 // Whether name leads, also through a link, to the file that handle has open.
 bool NameLeadsTo(const std::wstring& name, HANDLE handle) {
-  const HANDLE named =
-      OpenName(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  const HANDLE named = OpenForAttributes(name);
   if (named == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  BY_HANDLE_FILE_INFORMATION opened{};
-  const bool same = ::GetFileInformationByHandle(named, &info) &&
-                    ::GetFileInformationByHandle(handle, &opened) && SameFile(info, opened);
+  const bool same = IsSameFile(named, handle);
   ::CloseHandle(named);
   return same;
 }
@@ -207,28 +288,18 @@ DWORD ChunkSize(std::size_t size) {
   return static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
 }
 
-bool ReadIdentity(std::intptr_t handle, BY_HANDLE_FILE_INFORMATION& info) {
-  if (fileSeams.identity) {
-    if (const unsigned long refused = fileSeams.identity(handle); refused != 0) {
-      ::SetLastError(refused);
-      return false;
-    }
-  }
-  return ::GetFileInformationByHandle(Native(handle), &info) != 0;
-}
-
 // Refuses, with the sharing-violation code, an output handle that has the
 // input's file open: the share modes cannot tell it when another program
 // opened one of them, as for the standard streams. Only files on a disk have
 // an identity to compare; a pipe, a console or a device is no input's file.
-// An identity that cannot be read is not taken for a different file.
+// An identity that cannot be read either way is not taken for a different
+// file.
 void RefuseSameFile(std::intptr_t output, std::intptr_t input,
                     const std::filesystem::path& outputPath) {
   if (!IsDiskFile(Native(output)) || !IsDiskFile(Native(input))) return;
-  BY_HANDLE_FILE_INFORMATION written{};
-  BY_HANDLE_FILE_INFORMATION read{};
-  if (!ReadIdentity(output, written) || !ReadIdentity(input, read)) ThrowLastError(outputPath);
-  if (SameFile(written, read)) throw IoError::OutputIsInput(outputPath);
+  bool same = false;
+  if (!CompareFiles(Native(output), Native(input), same)) ThrowLastError(outputPath);
+  if (same) throw IoError::OutputIsInput(outputPath);
 }
 
 // A handle of our own on a standard stream; a process started without one
@@ -246,10 +317,26 @@ std::intptr_t Duplicate(DWORD stream, const std::filesystem::path& name) {
 
 }  // namespace
 
+// A folder named as a file is refused as denied access; a name that ends in
+// a separator names a folder, and is refused as an invalid name when there
+// is no such folder (wine gives that code for the missing folder itself).
 IoError LastSystemError(const std::filesystem::path& path) {
   const int code = CodeFromLastError();
-  if (code == ERROR_PATH_NOT_FOUND) return IoError::Explained(code, path, "no such folder");
+  if (code == ERROR_PATH_NOT_FOUND) return IoError::NoSuchFolder(path);
+  if (IsStandardStreamName(path)) return {code, path};
+  if (code == ERROR_ACCESS_DENIED && IsFolder(path)) return IoError::IsAFolder(path);
+  if (code == ERROR_INVALID_NAME && EndsInSeparator(path) && !IsFolder(path))
+    return IoError::NoSuchFolder(path);
   return {code, path};
+}
+
+// A pipe or a console that standard output writes to has no name that
+// could be given as an output; only a file on a disk has.
+bool LeadsToStandardOutput(const std::filesystem::path& path) {
+  const HANDLE standard = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (standard == nullptr || standard == INVALID_HANDLE_VALUE || !IsDiskFile(standard))
+    return false;
+  return NameLeadsTo(LongName(path), standard);
 }
 
 // Others may write to the input meanwhile, but not read it.

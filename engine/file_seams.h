@@ -19,9 +19,11 @@ struct FileSeams {
   // Windows: asked before each open of an output with the access it asks
   // for; a nonzero system error code makes that open fail with it.
   std::function<unsigned long(unsigned long access)> outputOpen;
-  // Windows: asked before each read of a handle's file identity; a nonzero
+  // Windows: asked before each read of a handle's file identity, and before
+  // each read of its file id, the other way to tell its file; a nonzero
   // system error code makes that read fail with it.
   std::function<unsigned long(std::intptr_t handle)> identity;
+  std::function<unsigned long(std::intptr_t handle)> fileId;
   // Windows: flushes the output's handle in place of the system before its
   // close; false, with the system's last error set, for a failed flush.
   std::function<bool(std::intptr_t handle)> flush;

@@ -356,7 +356,7 @@ std::int32_t ReadWholeDataRecord(LineRead read, std::int32_t address, RecordWord
   const RecordBytes bytes =
       words.fits ? ReadRecordBytes(count,
                                    [to](std::int32_t group, std::uint32_t value) {
-                                     std::uint8_t* const at = to + 3 * group;
+                                     std::uint8_t* const at = to + std::ptrdiff_t{3} * group;
                                      at[0] = static_cast<std::uint8_t>(value >> 16);
                                      at[1] = static_cast<std::uint8_t>(value >> 8);
                                      at[2] = static_cast<std::uint8_t>(value);

@@ -47,4 +47,12 @@ IoError IoError::OutputIsInput(std::filesystem::path path) {
   return Explained(kSharingViolation, std::move(path), "the output is the input file");
 }
 
+IoError IoError::NoSuchFolder(std::filesystem::path path) {
+  return Explained(kInvalidFilename, std::move(path), "no such folder");
+}
+
+IoError IoError::IsAFolder(std::filesystem::path path) {
+  return Explained(kFileAccessDenied, std::move(path), "a folder, not a file");
+}
+
 }  // namespace quarvell

@@ -143,6 +143,15 @@ TEST_F(CliTest, FileErrorNamesThePath) {
   const std::string missing = (dir / "missing.hex").string();
   EXPECT_EQ(Cli({"convert", missing}).err, "quarvell-cli: " + missing + ": File not found.\n");
   EXPECT_EQ(Cli({"convert", missing}).code, 1);
+  // An OUTPUT that names a folder, whether it exists or not.
+  const std::string folder = (dir / "build/").string();
+  const Result missingFolder = Cli({"convert", in, folder});
+  EXPECT_EQ(missingFolder.code, 1);
+  EXPECT_EQ(missingFolder.err,
+            "quarvell-cli: " + folder + ": Invalid filename (no such folder).\n");
+  std::filesystem::create_directory(dir / "build");
+  EXPECT_EQ(Cli({"convert", in, folder}).err,
+            "quarvell-cli: " + folder + ": File access denied (a folder, not a file).\n");
   const Result self = Cli({"convert", in, in});
   EXPECT_EQ(self.code, 1);
   EXPECT_EQ(self.err, "quarvell-cli: " + in + ": I/O error 32 (the output is the input file).\n");
@@ -438,16 +447,20 @@ TEST_F(CliTest, InputThatPlacesNoProgramWordIsWarnedOf) {
 TEST_F(CliTest, StrictShowsTheFirst50ProblemsAndCountsTheRest) {
   // Type-03 records, which write no image words that a later one could
   // write again; with no data record, the end adds a problem of its own.
-  std::string hex;
-  for (int i = 0; i < 60; ++i) hex += ":0400000301020300F5\r\n";
-  WriteFile(in, hex + testing::kEndOfFile);
-  std::string problems;
-  for (int line = 1; line <= 50; ++line)
-    problems += in + ":" + std::to_string(line) + ": checksum is 0xF5, should be 0xF3\n";
-  const Result result = Cli({"convert", "--strict", in});
-  EXPECT_EQ(result.code, 3);
-  EXPECT_EQ(result.err, problems + in + ": 11 more problems\nquarvell-cli: " + in +
-                            ": refused by --strict, nothing written.\n");
+  const std::pair<int, const char*> cases[] = {{60, "11 more problems"}, {50, "1 more problem"}};
+  for (const auto& [records, more] : cases) {
+    SCOPED_TRACE(records);
+    std::string hex;
+    for (int i = 0; i < records; ++i) hex += ":0400000301020300F5\r\n";
+    WriteFile(in, hex + testing::kEndOfFile);
+    std::string problems;
+    for (int line = 1; line <= 50; ++line)
+      problems += in + ":" + std::to_string(line) + ": checksum is 0xF5, should be 0xF3\n";
+    const Result result = Cli({"convert", "--strict", in});
+    EXPECT_EQ(result.code, 3);
+    EXPECT_EQ(result.err, problems + in + ": " + more + "\nquarvell-cli: " + in +
+                              ": refused by --strict, nothing written.\n");
+  }
 }
 
 TEST_F(CliTest, StrictVerboseSummarisesOnlyAnInputItAccepts) {

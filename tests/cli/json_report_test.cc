@@ -158,24 +158,52 @@ TEST_F(CliJsonTest, DamagedInputCountsItsFaultsAndWarnsOfEachAsItsMessageDoes) {
        {"earlier_line", nullptr}},
   });
   EXPECT_EQ(object["warnings"], expected);
+  // What --strict would refuse is there without it too.
+  const json problems = json::array({
+      {{"line", 1}, {"text", "checksum is 0xF7, should be 0xF6"}},
+      {{"line", 2}, {"text", "non-hex character 'z' at column 10"}},
+      {{"line", 3}, {"text", "not a record: the line starts with 'n', not ':'"}},
+      {{"line", 6},
+       {"text",
+        "2 program words past the end of the image, the first at program address "
+        "0x00FF54"}},
+  });
+  EXPECT_EQ(object["problems"], problems);
+  EXPECT_EQ(object["problem_count"], 4);
   EXPECT_EQ(object["output"], (dir / "bad.bin").string());
   EXPECT_TRUE(std::filesystem::exists(dir / "bad.bin"));
 }
 
 TEST_F(CliJsonTest, OutputThatFailsAfterTheReadStillReportsWhatTheInputHolds) {
+  // Without --strict the warnings come too; under it an input that it
+  // accepts has none to give.
   WriteFile(dir / "empty.hex", kEndOfFile);
+  const struct {
+    std::vector<std::filesystem::path> args;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {{"convert", "--json", dir / "empty.hex"}, {"no_program_word"}},
+      {{"convert", "--json", "--strict", in}, {}},
+  };
   const std::string output = (dir / "gone" / "fw.bin").string();
-  const Result result = Cli({"convert", "--json", (dir / "empty.hex").string(), output});
-  EXPECT_EQ(result.code, 1);
-  const json object = Parsed(result);
-  EXPECT_EQ(object["result"], "failed");
-  EXPECT_EQ(object["error"],
-            json({{"path", output}, {"text", "Invalid filename (no such folder)"}}));
-  EXPECT_EQ(object["summary"]["end_of_file_record"], true);
-  ASSERT_EQ(object["warnings"].size(), 1U);
-  EXPECT_EQ(object["warnings"][0]["kind"], "no_program_word");
-  EXPECT_EQ(object["warnings"][0]["count"], nullptr);
-  EXPECT_EQ(object["image"], nullptr);
+  for (auto [args, warnings] : cases) {
+    SCOPED_TRACE(args[2].string());
+    args.emplace_back(output);
+    const Result result = Cli(args);
+    EXPECT_EQ(result.code, 1);
+    const json object = Parsed(result);
+    EXPECT_EQ(object["result"], "failed");
+    EXPECT_EQ(object["error"],
+              json({{"path", output}, {"text", "Invalid filename (no such folder)"}}));
+    EXPECT_EQ(object["summary"]["end_of_file_record"], true);
+    std::vector<std::string> kinds;
+    for (const json& warning : object["warnings"]) kinds.push_back(warning["kind"]);
+    EXPECT_EQ(kinds, warnings);
+    if (!kinds.empty()) {
+      EXPECT_EQ(object["warnings"][0]["count"], nullptr);
+    }
+    EXPECT_EQ(object["image"], nullptr);
+  }
 }
 
 TEST_F(CliJsonTest, StrictRefusalListsEachProblemWithItsLineAndWritesNothing) {

@@ -123,18 +123,45 @@ TEST_F(CliProcessTest, PipesInAndOutGiveTheImagesOfFiles) {
 TEST_F(CliProcessTest, VerboseGoesToStandardErrorWhenTheImageTakesStandardOutput) {
   WriteFile(dir / "fw.hex", good);
   ConvertHexFile(dir / "fw.hex", dir / "plain.bin");
-  // Standard output by its system's names is "-" too.
-  for (const char* output : {"-", "/dev/stdout", "/dev/fd/1"}) {
-    SCOPED_TRACE(output);
+  std::filesystem::create_symlink("/dev/stdout", dir / "link.bin");
+  const std::string piped = Quoted(dir / "piped.bin");
+  // Standard output by any name that leads to its file is "-" too: its
+  // system's names, a link, the very file it is redirected to; into a file
+  // or a pipe.
+  const std::pair<std::string, std::string> cases[] = {
+      {"-", " >" + piped},
+      {"/dev/stdout", " >" + piped},
+      {"/dev/fd/1", " >" + piped},
+      {"/dev/./stdout", " >" + piped},
+      {"/dev/../dev/stdout", " >" + piped},
+      {"/proc/self/fd/1", " >" + piped},
+      {"/proc/thread-self/fd/1", " | cat >" + piped},
+      {Quoted(dir / "link.bin"), " | cat >" + piped},
+      {piped, " >" + piped},
+      {piped, " >>" + piped},
+  };
+  for (const auto& [output, after] : cases) {
+    SCOPED_TRACE(output + after);
+    std::filesystem::remove(dir / "piped.bin");
     const ProcessResult run =
-        Piped("cat " + Quoted(dir / "fw.hex") + " | ",
-              std::string(" convert --verbose - ") + output, " >" + Quoted(dir / "piped.bin"));
+        Piped("cat " + Quoted(dir / "fw.hex") + " | ", " convert --verbose - " + output, after);
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(ReadBytes(dir / "piped.bin"), ReadBytes(dir / "plain.bin"));
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "standard input -> standard output");
     EXPECT_NE(run.err.find("image length            6 bytes, 2 program words\n"),
               std::string::npos);
   }
+  // So does the object of --json, and a file named "-" is a file.
+  const ProcessResult json =
+      Shell(" convert --json " + Quoted(dir / "fw.hex") + " /dev/./stdout >" + piped);
+  EXPECT_EQ(json.code, 0);
+  EXPECT_EQ(ReadBytes(dir / "piped.bin"), ReadBytes(dir / "plain.bin"));
+  EXPECT_EQ(nlohmann::json::parse(json.err)["result"], "written");
+  const ProcessResult dash = Shell(" convert " + Quoted(dir / "fw.hex") + " ./- >" + piped,
+                                   "cd " + Quoted(dir.path()) + " && ");
+  EXPECT_EQ(dash.code, 0);
+  EXPECT_EQ(ReadBytes(dir / "-"), ReadBytes(dir / "plain.bin"));
+  EXPECT_EQ(ReadFile(dir / "piped.bin"), "");
 }
 
 TEST_F(CliProcessTest, WarningsComeBeforeTheImageIsWritten) {
@@ -167,6 +194,11 @@ TEST_F(CliProcessTest, StandardStreamsFailAsFilesDoUnderTheirNames) {
        "quarvell-cli: standard input: warning: no end-of-file record: the file may be cut short\n"
        "quarvell-cli: standard input: warning: no program word placed in the image\n"},
       {" convert" + hex + " - >&-", 1, "quarvell-cli: standard output: Bad file descriptor.\n"},
+      // Closed, standard output has no file: its other names fail as "-"
+      // does, and a file is a file.
+      {" convert" + hex + " /dev/./stdout >&-", 1,
+       "quarvell-cli: standard output: Bad file descriptor.\n"},
+      {" convert" + hex + " /dev/null >&-", 0, ""},
       {" convert" + hex + " - >/dev/full", 1, "quarvell-cli: standard output: Disk full.\n"},
       {" convert" + hex + " - >>" + hex, 1,
        "quarvell-cli: standard output: I/O error 32 (the output is the input file).\n"},

@@ -396,6 +396,27 @@ TEST_F(CliProcessTest, RedirectionsThatShareEverythingNeverOverwriteTheInput) {
   }
 }
 
+TEST_F(CliProcessTest, OutputThatIsTheFileOfStandardOutputIsStandardOutput) {
+  // By any name of that file: what is printed beside the image goes to
+  // standard error, and the image alone into the file.
+  const std::string plain = ReadFile(captured / "expected.bin");
+  const std::pair<std::wstring, std::string> cases[] = {
+      {L"convert --verbose fw.hex out.bin", "fw.hex -> standard output\n"},
+      {L"convert --json fw.hex .\\OUT.BIN", "{\n  \"command\": \"convert\",\n"},
+  };
+  for (const auto& [args, start] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    WriteFile(dir / "fw.hex", good);
+    fs::remove(dir / "out.bin");
+    std::string err;
+    const fs::path errors = captured / ("redirected-" + std::to_string(++runs_) + ".txt");
+    EXPECT_EQ(RunRedirected(dir.path(), args, dir / "unused.txt", dir / "out.bin", errors, err),
+              0U);
+    EXPECT_EQ(err.substr(0, start.size()), start) << err;
+    EXPECT_TRUE(ReadFile(dir / "out.bin") == plain);
+  }
+}
+
 TEST_F(CliProcessTest, ANameWithAnUnpairedSurrogateIsConvertedAndShown) {
   const std::wstring unpaired = L"\xD800";
   const std::string shown = "\xEF\xBF\xBD";

@@ -58,7 +58,8 @@ TEST_F(CliTest, AnInputThatIsNoFileNeedsAnOutput) {
   std::filesystem::create_directories(dir / "folder" / "dev");
   const Result folder = Cli({"convert", (dir / "folder").string()});
   EXPECT_EQ(folder.code, 1);
-  EXPECT_EQ(folder.err, "quarvell-cli: " + (dir / "folder").string() + ": File access denied.\n");
+  EXPECT_EQ(folder.err, "quarvell-cli: " + (dir / "folder").string() +
+                            ": File access denied (a folder, not a file).\n");
   const std::filesystem::path lookalike = dir / "folder" / "dev" / "fw.hex";
   testing::WriteFile(lookalike, testing::kGoodHex);
   EXPECT_EQ(Cli({"convert", lookalike}).code, 0);

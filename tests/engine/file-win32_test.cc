@@ -145,7 +145,8 @@ TEST(WindowsFileErrors, OutputRefusedTheRightToDeleteIsWrittenAndEmptiedOnFailur
 
 TEST(WindowsFileErrors, OutputIsRefusedUntouchedWhenAnIdentityCannotBeRead) {
   // As for a redirection's handle opened without the right to read its
-  // attributes: the output's identity is read first, then the input's.
+  // attributes: the output's identity is read first, then the input's, and
+  // neither way of reading it tells.
   for (const int refusedRead : {1, 2}) {
     SCOPED_TRACE(refusedRead);
     const TempDir dir;
@@ -156,9 +157,64 @@ TEST(WindowsFileErrors, OutputIsRefusedUntouchedWhenAnIdentityCannotBeRead) {
     fileSeams.identity = [&](std::intptr_t) -> unsigned long {
       return ++reads == refusedRead ? ERROR_ACCESS_DENIED : 0;
     };
+    fileSeams.fileId = [](std::intptr_t) -> unsigned long { return ERROR_INVALID_PARAMETER; };
     ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "File access denied", dir / "out.bin");
     EXPECT_EQ(ReadFile(dir / "out.bin"), "an older image");
   }
+}
+
+// Standard output as another program gave it: a handle on path that lets
+// others do anything, put back as it was at the end.
+class StandardOutputOn {
+ public:
+  explicit StandardOutputOn(const fs::path& path)
+      : saved_(::GetStdHandle(STD_OUTPUT_HANDLE)),
+        handle_(::CreateFileW(path.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << path << ": error " << ::GetLastError();
+    ::SetStdHandle(STD_OUTPUT_HANDLE, handle_);
+  }
+  ~StandardOutputOn() {
+    ::SetStdHandle(STD_OUTPUT_HANDLE, saved_);
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  StandardOutputOn(const StandardOutputOn&) = delete;
+  StandardOutputOn& operator=(const StandardOutputOn&) = delete;
+
+ private:
+  HANDLE saved_;
+  HANDLE handle_;
+};
+
+TEST(WindowsFileErrors, StandardOutputWhoseIdentityCannotBeReadIsToldByItsFileId) {
+  // As wine gives a Unix shell's redirections: no identity, but the file id.
+  // The input's file is still refused as the output, untouched; another file
+  // takes the image, and its names lead to standard output.
+  const TempDir dir;
+  WriteFile(dir / "in.hex", kSmallHex);
+  const testing::SeamsReset reset;
+  fileSeams.identity = [](std::intptr_t) -> unsigned long { return ERROR_INVALID_HANDLE; };
+  {
+    const StandardOutputOn standard(dir / "in.hex");
+    try {
+      ConvertHexFile(dir / "in.hex", StandardStream{});
+      ADD_FAILURE() << "the input was written";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.what(), std::string("I/O error 32 (the output is the input file)"));
+      EXPECT_EQ(error.path(), kStandardOutputName);
+    }
+    EXPECT_TRUE(LeadsToStandardOutput(dir / "IN.HEX"));
+  }
+  EXPECT_EQ(ReadFile(dir / "in.hex"), kSmallHex);
+  {
+    const StandardOutputOn standard(dir / "out.bin");
+    ConvertHexFile(dir / "in.hex", StandardStream{});
+    EXPECT_TRUE(LeadsToStandardOutput(dir / "out.bin"));
+    EXPECT_FALSE(LeadsToStandardOutput(dir / "in.hex"));
+    EXPECT_FALSE(LeadsToStandardOutput(dir / "missing.bin"));
+  }
+  EXPECT_EQ(testing::HeaderOf(dir / "out.bin"), 6u);
 }
 
 TEST(WindowsFileErrors, LateWriteErrorAtTheFlushIsAFailedWrite) {

@@ -43,7 +43,8 @@ TEST(FileErrors, InputThatCannotBeOpenedLeavesTheOutputUntouched) {
                           dir / "missing.hex");
   ExpectConversionFailure(dir / "nowhere" / "in.hex", dir / "out.bin",
                           "Invalid filename (no such folder)", dir / "nowhere" / "in.hex");
-  ExpectConversionFailure(dir / "folder", dir / "out.bin", "File access denied", dir / "folder");
+  ExpectConversionFailure(dir / "folder", dir / "out.bin",
+                          "File access denied (a folder, not a file)", dir / "folder");
   EXPECT_EQ(ReadFile(dir / "out.bin"), "keep");
 }
 
@@ -51,10 +52,17 @@ TEST(FileErrors, OutputThatCannotBeCreated) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
   fs::create_directory(dir / "folder");
-  ExpectConversionFailure(dir / "in.hex", dir / "folder", "File access denied", dir / "folder");
-  ExpectConversionFailure(dir / "in.hex", dir / "nowhere" / "out.bin",
-                          "Invalid filename (no such folder)", dir / "nowhere" / "out.bin");
+  // A name that ends in a separator is a folder's, whether or not it exists.
+  const std::pair<fs::path, const char*> cases[] = {
+      {dir / "folder", "File access denied (a folder, not a file)"},
+      {dir / "folder/", "File access denied (a folder, not a file)"},
+      {dir / "nowhere" / "out.bin", "Invalid filename (no such folder)"},
+      {dir / "nowhere/", "Invalid filename (no such folder)"},
+  };
+  for (const auto& [output, text] : cases)
+    ExpectConversionFailure(dir / "in.hex", output, text, output);
   EXPECT_TRUE(fs::is_directory(dir / "folder"));
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
 }
 
 TEST(FileErrors, InputNamedAsOutputByNameOrHardLinkIsRefusedUntouched) {

@@ -150,7 +150,7 @@ TEST(Reading, PastAnEndMarkLinesDoNotDependOnWhereBlocksEnd) {
   EXPECT_EQ(atOnce.firstRecordAfterMark, 3);
   std::string_view left = hex;
   const ByteSource byByte = [&left](char* buffer, std::size_t size) {
-    const std::size_t taken = std::min<std::size_t>({1, size, left.size()});
+    const auto taken = std::min<std::size_t>({1, size, left.size()});
     std::copy_n(left.begin(), taken, buffer);
     left.remove_prefix(taken);
     return taken;

@@ -29,6 +29,18 @@ std::u16string FileToConvert(std::span<const std::u16string> names, IsFolder isF
   return names.front();
 }
 
+StartingFile FileOfArguments(std::span<const std::u16string> names) {
+  if (names.size() > 1)
+    return {{},
+            "Started on " + std::to_string(names.size()) +
+                " files, the window converts none: it takes one file at a time. Start it on "
+                "each, or drop them onto it one by one"};
+  if (names.size() == 1 && names.front().empty())
+    return {{}, "The name of the file to convert is empty"};
+  if (names.empty()) return {};
+  return {names.front(), {}};
+}
+
 std::string ErrorBoxText(const std::exception& error) {
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "Out of memory.";
   return std::string(error.what()) + '.';

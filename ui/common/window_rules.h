@@ -33,6 +33,18 @@ using IsFolder = bool (*)(std::u16string_view name);
 // conversion then says so.
 std::u16string FileToConvert(std::span<const std::u16string> names, IsFolder isFolder);
 
+// What the window does with the names it is started on: none asks for
+// nothing; one is the file to convert, which the front checks before any
+// dialog (a missing file and a folder are reported there, in the engine's
+// words); an empty name, or more than one, is a fault told in the error box,
+// and nothing is converted. Unlike a drop, which a user sees refused as it
+// is made, a start-up has no other way to say why nothing happens.
+struct StartingFile {
+  std::u16string file;  // empty: nothing to convert
+  std::string fault;  // the error box's text, without its full stop; empty: none
+};
+StartingFile FileOfArguments(std::span<const std::u16string> names);
+
 // What the top-level handler shows for an error, in UTF-8: its text with a
 // full stop, and "Out of memory." for std::bad_alloc, whose own text names
 // only its type.

@@ -104,12 +104,16 @@ void RefuseAllButFiles(const std::filesystem::path& file) {
     RefuseFile(file, "not a regular file");
 }
 
-// A file that the window is started on and that does not exist is reported,
-// named, in the engine's words (a missing file or folder), before a dialog
-// asks for the output.
-void RefuseMissingFile(const std::filesystem::path& file) {
+// A file that the window is started on and that does not exist, or is a
+// folder, is reported, named, in the engine's words (a missing file or
+// folder, a folder), before a dialog asks for the output. Only those are
+// opened to ask: a pipe's open could wait for a writer.
+void RefuseMissingFileOrFolder(const std::filesystem::path& file) {
   std::error_code error;
-  if (std::filesystem::status(file, error).type() != std::filesystem::file_type::not_found) return;
+  const std::filesystem::file_type type = std::filesystem::status(file, error).type();
+  if (type != std::filesystem::file_type::not_found &&
+      type != std::filesystem::file_type::directory)
+    return;
   try {
     quarvell::CheckReadable(file);
   } catch (const quarvell::IoError& failure) {
@@ -224,17 +228,25 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 // A name relative to the working folder is made whole, as a dropped one is.
+// What the arguments cannot give is reported once the window shows.
 void TForm1::ConvertFileOfArguments(const std::vector<std::filesystem::path>& arguments) {
-  QStringList names;
-  for (const std::filesystem::path& argument : arguments) names << DisplayName(argument);
-  if (names.isEmpty()) return;
+  std::vector<std::u16string> names;
+  names.reserve(arguments.size());
+  for (const std::filesystem::path& argument : arguments)
+    names.push_back(DisplayName(argument).toStdU16String());
+  const quarvell::window::StartingFile starting = quarvell::window::FileOfArguments(names);
+  if (!starting.fault.empty()) {
+    QMetaObject::invokeMethod(
+        this, ReportingExceptions([fault = starting.fault] { throw std::runtime_error(fault); }),
+        Qt::QueuedConnection);
+    return;
+  }
+  if (starting.file.empty()) return;
   std::error_code error;
   std::filesystem::path file = std::filesystem::absolute(arguments.front(), error);
   if (error) file = arguments.front();
-  file = FileToConvert(names, std::move(file));
-  if (file.empty()) return;
   QMetaObject::invokeMethod(this, ReportingExceptions([this, file = std::move(file)] {
-                              RefuseMissingFile(file);
+                              RefuseMissingFileOrFolder(file);
                               ConvertDroppedFile(file);
                             }),
                             Qt::QueuedConnection);

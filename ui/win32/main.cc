@@ -7,12 +7,15 @@
 #include <array>
 #include <chrono>
 #include <initializer_list>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "application.h"
 #include "placement.h"
 #include "quarvell/convert.h"
+#include "quarvell/file.h"
 #include "resources.h"
 #include "utf16.h"
 #include "window_rules.h"
@@ -133,6 +136,15 @@ int NeededWidth(HWND control, UINT dpi) {
 bool IsFolder(std::u16string_view name) {
   const DWORD attributes = GetFileAttributesW(ToWide(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Only such a name is opened to ask what is wrong with it: an open of a
+// pipe's name would connect to it.
+bool IsMissingOrFolder(const std::wstring& name) {
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 // The file to convert among names, by the rule both windows share.
@@ -382,13 +394,25 @@ void TForm1::Timer1Timer() {
 }
 
 // Names made absolute while the current folder is still the one they were
-// given in.
+// given in. What the arguments cannot give is reported once the message
+// loop runs, as the file is converted.
 void TForm1::ConvertFileOfArguments(const std::vector<std::wstring>& arguments) {
-  std::vector<std::wstring> names;
+  std::vector<std::u16string> names;
   names.reserve(arguments.size());
-  for (const std::wstring& argument : arguments) names.push_back(Absolute(argument));
-  givenFile_ = FileToConvert(names);
-  if (!givenFile_.empty()) PostMessageW(handle_, kConvertGivenFile, 0, 0);
+  for (const std::wstring& argument : arguments)
+    names.push_back(ToUtf16(argument.empty() ? argument : Absolute(argument)));
+  const quarvell::window::StartingFile starting = quarvell::window::FileOfArguments(names);
+  givenFile_ = ToWide(starting.file);
+  givenFault_ = starting.fault;
+  if (!givenFile_.empty() || !givenFault_.empty()) PostMessageW(handle_, kConvertGivenFile, 0, 0);
+}
+
+// A fault of the arguments, a file that does not exist and a folder are
+// reported before any dialog, in the engine's words.
+void TForm1::ConvertGivenFile() {
+  if (!givenFault_.empty()) throw std::runtime_error(std::exchange(givenFault_, {}));
+  if (IsMissingOrFolder(givenFile_)) quarvell::CheckReadable(givenFile_);
+  ConvertDroppedFile(std::move(givenFile_));
 }
 
 // A dropped file is taken as the confirmed input. The program it came from
@@ -468,9 +492,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         Application::RunHandler([&] { ConvertDroppedFile(std::move(fileName)); });
       return 0;
     }
-    case kConvertGivenFile:
-      Application::RunHandler([this] { ConvertDroppedFile(std::move(givenFile_)); });
-      return 0;
+    case kConvertGivenFile: Application::RunHandler([this] { ConvertGivenFile(); }); return 0;
     case kConvertConfirmedInput:
       Application::RunHandler([this] { ConvertConfirmedInput(); });
       return 0;

@@ -56,6 +56,7 @@ class TForm1 {
   void SetFonts(UINT dpi);
   void SetGlyph(UINT dpi);
   SIZE LayOut(UINT dpi);
+  void ConvertGivenFile();
   void ConvertDroppedFile(std::wstring fileName);
   void ConvertConfirmedInput();
   LRESULT ColourOfStatic(HWND control, HDC context);
@@ -69,6 +70,7 @@ class TForm1 {
   HWND lastFocus_ = nullptr;
   UINT dpi_ = 0;  // of the fonts, glyph and places
   std::wstring givenFile_;
+  std::string givenFault_;  // what the arguments give in its place
   // A dropped or given input waits for the window's activation to ask for
   // its output.
   bool awaitingActivation_ = false;

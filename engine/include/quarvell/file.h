@@ -25,6 +25,15 @@ using FileOrStream = std::variant<std::filesystem::path, StandardStream>;
 // fault before it asks for anything else.
 void CheckReadable(const std::filesystem::path& path);
 
+// Whether path leads to the file that standard output has open, by whatever
+// name: /dev/stdout, /proc/self/fd/1, a link to one of them, the file that a
+// shell redirected standard output to. Told by the files' identities (device
+// and inode on POSIX, volume and file id on Windows), never by the name. A
+// front writes such an output as the StandardStream, so that nothing it
+// prints goes into the image there. False when standard output is closed or
+// path leads to no file. Throws only for memory.
+bool LeadsToStandardOutput(const std::filesystem::path& path);
+
 // The I/O error for the system's last failed call, named by path: for a
 // file that the engine did not open, such as standard output.
 IoError LastSystemError(const std::filesystem::path& path);

@@ -24,6 +24,12 @@ class IoError : public std::runtime_error {
   // An output that is the very file the conversion reads, under the code of
   // a sharing violation.
   static IoError OutputIsInput(std::filesystem::path path);
+  // A name whose folder does not exist (a name ending in a separator is that
+  // folder's own), under the code of an invalid name, on every system.
+  static IoError NoSuchFolder(std::filesystem::path path);
+  // A folder named where a file is read or written, under the code of denied
+  // access, as the systems refuse it.
+  static IoError IsAFolder(std::filesystem::path path);
 
   int code() const noexcept { return code_; }
   const std::filesystem::path& path() const noexcept { return path_; }

@@ -14,8 +14,10 @@ using quarvell::ConversionOutcome;
 using quarvell::ConversionWarning;
 using quarvell::window::ConversionWarnings;
 using quarvell::window::ErrorBoxText;
+using quarvell::window::FileOfArguments;
 using quarvell::window::FileToConvert;
 using quarvell::window::ProposedOutputName;
+using quarvell::window::StartingFile;
 using quarvell::window::TitleFromProgramFile;
 
 TEST(ProposedOutputName, CutsThreeCharactersAndAppendsBin) {
@@ -58,6 +60,30 @@ TEST(FileToConvert, IsTheOnlyNameUnlessItIsAFolders) {
       {{u"firmware/", u"a.hex"}, u""},
   };
   for (const auto& [names, file] : cases) EXPECT_EQ(FileToConvert(names, isFolder), file);
+}
+
+TEST(FileOfArguments, IsTheOnlyNameOrTheFaultOfAnEmptyOneOrOfSeveral) {
+  // A folder's name is the front's to check: it is the file to convert.
+  const std::string several =
+      " files, the window converts none: it takes one file at a time. Start it on each, or "
+      "drop them onto it one by one";
+  const struct {
+    std::vector<std::u16string> names;
+    std::u16string file;
+    std::string fault;
+  } cases[] = {
+      {{}, u"", ""},
+      {{u"fw.hex"}, u"fw.hex", ""},
+      {{u"firmware/"}, u"firmware/", ""},
+      {{u""}, u"", "The name of the file to convert is empty"},
+      {{u"a.hex", u"b.hex"}, u"", "Started on 2" + several},
+      {{u"a.hex", u"", u"c.hex"}, u"", "Started on 3" + several},
+  };
+  for (const auto& [names, file, fault] : cases) {
+    const StartingFile starting = FileOfArguments(names);
+    EXPECT_EQ(starting.file, file);
+    EXPECT_EQ(starting.fault, fault);
+  }
 }
 
 TEST(ErrorBoxText, IsTheErrorsTextWithAFullStopAndOutOfMemoryForBadAlloc) {

@@ -65,23 +65,27 @@ TEST_F(StartTest, OnOneFileShowsTheWindowThenTheSaveDialogProposingItsImage) {
                                 QStringLiteral("TForm1 Quarvell")}));
 }
 
-TEST_F(StartTest, OnNoFileOrOnTwoShowsTheWindowAlone) {
-  for (const QStringList& arguments :
-       {QStringList{}, QStringList{QStringLiteral("fw.hex"), QStringLiteral("other.hex")}}) {
-    EXPECT_EQ(WindowsShownAfterStartingOn(arguments),
-              QStringList{QStringLiteral("TForm1 Quarvell")})
-        << arguments.join(' ').toStdString();
-  }
+TEST_F(StartTest, OnNoFileShowsTheWindowAlone) {
+  EXPECT_EQ(WindowsShownAfterStartingOn({}), QStringList{QStringLiteral("TForm1 Quarvell")});
 }
 
 // Qt's options are taken only before "--": "-reverse" is a file name, and
-// one that does not exist, like a missing file, is reported before a dialog.
-TEST_F(StartTest, OnAFileThatDoesNotExistShowsTheErrorAndNoDialog) {
-  for (const char* name : {"missing.hex", "-reverse"}) {
+// one that does not exist, like a missing file, is reported before a dialog;
+// so are a folder, an empty name and a second file.
+TEST_F(StartTest, OnAFileThatCannotBeConvertedShowsTheErrorAndNoDialog) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+  const QStringList cases[] = {
+      {QStringLiteral("missing.hex")},
+      {QStringLiteral("-reverse")},
+      {QStringLiteral("folder")},
+      {QString()},
+      {QStringLiteral("fw.hex"), QStringLiteral("other.hex")},
+  };
+  for (const QStringList& arguments : cases) {
     EXPECT_EQ(
-        WindowsShownAfterStartingOn({QString::fromLatin1(name)}),
+        WindowsShownAfterStartingOn(arguments),
         (QStringList{QStringLiteral("QMessageBox Quarvell"), QStringLiteral("TForm1 Quarvell")}))
-        << name;
+        << arguments.join(' ').toStdString();
   }
 }
 

@@ -796,33 +796,41 @@ TEST_F(WindowTest, FileNamedRelativeToTheWorkingFolderIsTakenWhole) {
   EXPECT_EQ(save.offeredFile, PathOf("fw.bin"));
 }
 
-TEST_F(WindowTest, StartingOnAnythingButOneFileDoesNothing) {
-  const std::vector<QStringList> cases = {
-      {},
-      {WriteHexFile("a.hex"), WriteHexFile("b.hex")},
-      {folder_.path()},
-  };
-  for (const QStringList& arguments : cases) {
-    SCOPED_TRACE(arguments.join(' ').toStdString());
-    Answering({}, [&] { StartWith(form_, arguments); });
-  }
+TEST_F(WindowTest, StartingOnNoFileDoesNothing) {
+  Answering({}, [&] { StartWith(form_, QStringList{}); });
   EXPECT_TRUE(form_.OpenDialog1.FileName().isEmpty());
 }
 
 TEST_F(WindowTest, StartUpFileThatCannotBeConvertedIsReportedByNameBeforeAnyDialog) {
-  const std::vector<std::pair<QString, QString>> cases = {
-      {PathOf("missing.hex"), PathOf("missing.hex") + ": File not found."},
-      {PathOf("gone/fw.hex"), PathOf("gone/fw.hex") + ": Invalid filename (no such folder)."},
-      {"/dev/zero", "/dev/zero: not a regular file."},
+  // Also a folder, an empty name and a second file, whose names a folder
+  // named like a hex file does not change; then the window is as before.
+  ASSERT_TRUE(QDir(folder_.path()).mkdir("firmware.hex"));
+  const QString twoFiles =
+      "Started on 2 files, the window converts none: it takes one file at a time. Start it on "
+      "each, or drop them onto it one by one.";
+  // Only a file that exists, the device, is taken as the input first.
+  const std::vector<std::pair<QStringList, QString>> cases = {
+      {{PathOf("missing.hex")}, PathOf("missing.hex") + ": File not found."},
+      {{PathOf("gone/fw.hex")}, PathOf("gone/fw.hex") + ": Invalid filename (no such folder)."},
+      {{PathOf("firmware.hex")},
+       PathOf("firmware.hex") + ": File access denied (a folder, not a file)."},
+      {{""}, "The name of the file to convert is empty."},
+      {{WriteHexFile("a.hex"), WriteHexFile("b.hex")}, twoFiles},
+      {{WriteHexFile("a.hex"), PathOf("firmware.hex")}, twoFiles},
+      {{"/dev/zero"}, "/dev/zero: not a regular file."},
   };
-  for (const auto& [file, text] : cases) {
-    SCOPED_TRACE(file.toStdString());
+  for (const auto& [given, text] : cases) {
+    SCOPED_TRACE(given.join(' ').toStdString());
     MessageBoxSeen error;
-    const QStringList arguments{file};
+    const QStringList arguments = given;
     Answering({PressOk(&error)}, [&] { StartWith(form_, arguments); });
     ExpectBox(error, Application::Title(), text, QMessageBox::Critical);
+    EXPECT_EQ(form_.OpenDialog1.FileName(), arguments.front() == "/dev/zero" ? "/dev/zero" : "");
     EXPECT_TRUE(form_.SaveDialog1.FileName().isEmpty());
   }
+  const QString input = WriteHexFile("fw.hex");
+  Answering({Choose(PathOf("fw.bin"))}, [&] { StartWith(form_, {input}); });
+  EXPECT_EQ(Contents(PathOf("fw.bin")), kLengthHeader + kPlainImage);
 }
 
 TEST_F(WindowTest, InputThatIsNotARegularFileIsNeverRead) {

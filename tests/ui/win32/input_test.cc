@@ -368,11 +368,9 @@ TEST_F(InputTest, StartedOnOneFileConvertsItAsADroppedOne) {
             (std::vector<std::uint8_t>{0x00, 0x00, 0x00, 0x03, 0x03, 0x02, 0x01}));
 }
 
-TEST_F(InputTest, StartedOnAnythingButOneFileOnlyShowsTheWindow) {
-  const std::wstring file = (folder_.path() / L"fw.hex").wstring();
-  quarvell::testing::WriteFile(file, ":00000001FF\r\n");
-  const std::vector<std::vector<std::wstring>> cases = {
-      {}, {file, file}, {folder_.path().wstring()}};
+// A folder, an empty name or two files are reported: see the window's tests.
+TEST_F(InputTest, StartedOnNoFileOnlyShowsTheWindow) {
+  const std::vector<std::vector<std::wstring>> cases = {{}};
   for (const auto& arguments : cases) {
     SCOPED_TRACE(arguments.size());
     const SystemUser user({});

@@ -83,6 +83,10 @@ class StartedProgram {
   HWND FileDialog() const {
     return FirstShown([](HWND window) { return IsDialog(window) && IsFileDialog(window); });
   }
+  // The shown dialog that is no file dialog: a message box.
+  HWND ErrorBox() const {
+    return FirstShown([](HWND window) { return IsDialog(window) && !IsFileDialog(window); });
+  }
 
   // Whether the program has a dialog, shown or not yet. Asked once the
   // program has waited for input with none pending (WaitForInputIdle), so
@@ -136,16 +140,24 @@ TEST_F(StartTest, OnOneFileShowsTheWindowThenTheSaveDialogProposingItsImage) {
   EXPECT_EQ(TextOf(FileNameField(dialog)), L"fw.bin");
 }
 
-TEST_F(StartTest, OnNoFileOrOnTwoShowsTheWindowAlone) {
-  for (const wchar_t* arguments : {L"", L"fw.hex other.hex"}) {
-    SCOPED_TRACE(testing::PrintToString(std::wstring(arguments)));
-    const StartedProgram program(arguments, folder_.path());
-    ASSERT_TRUE(program.Started());
-    HWND main = program.MainWindow();
-    ASSERT_NE(main, nullptr);
-    EXPECT_FALSE(program.HasADialog(main));
-    EXPECT_TRUE(IsWindowEnabled(main)) << "a modal window holds it";
-  }
+TEST_F(StartTest, OnNoFileShowsTheWindowAlone) {
+  const StartedProgram program(L"", folder_.path());
+  ASSERT_TRUE(program.Started());
+  HWND main = program.MainWindow();
+  ASSERT_NE(main, nullptr);
+  EXPECT_FALSE(program.HasADialog(main));
+  EXPECT_TRUE(IsWindowEnabled(main)) << "a modal window holds it";
+}
+
+// The window's tests read the box's text.
+TEST_F(StartTest, OnTwoFilesShowsTheWindowAndItsErrorBox) {
+  const StartedProgram program(L"fw.hex other.hex", folder_.path());
+  ASSERT_TRUE(program.Started());
+  EXPECT_NE(program.MainWindow(), nullptr);
+  HWND box = program.ErrorBox();
+  ASSERT_NE(box, nullptr) << "no error box";
+  EXPECT_EQ(TextOf(box), L"Quarvell");
+  EXPECT_EQ(GetWindow(box, GW_OWNER), program.MainWindow());
 }
 
 }  // namespace

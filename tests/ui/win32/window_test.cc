@@ -764,4 +764,43 @@ TEST_F(WindowTest, RelativeStartUpNameIsTheFileInTheFolderItWasGivenIn) {
   EXPECT_EQ(ReadBytes(PathOf(L"fw.bin")), ImageFile(kPlainImage, false));
 }
 
+// Handles what is in the queue now, such as what the start-up posted; a box
+// that it opens is answered before it returns.
+void HandlePendingMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+TEST_F(WindowTest, StartUpFileThatCannotBeConvertedIsReportedBeforeAnyDialog) {
+  // Also a folder, an empty name and a second file; then the window is as
+  // before.
+  std::filesystem::create_directory(folder_.path() / "firmware.hex");
+  const std::pair<std::vector<std::wstring>, std::wstring> cases[] = {
+      {{PathOf(L"missing.hex")}, L"File not found."},
+      {{PathOf(L"gone\\fw.hex")}, L"Invalid filename (no such folder)."},
+      {{PathOf(L"firmware.hex")}, L"File access denied (a folder, not a file)."},
+      {{L""}, L"The name of the file to convert is empty."},
+      {{WriteHexFile(L"a.hex"), WriteHexFile(L"b.hex")},
+       L"Started on 2 files, the window converts none: it takes one file at a time. Start it on "
+       L"each, or drop them onto it one by one."},
+  };
+  for (const auto& [arguments, text] : cases) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    MessageBoxSeen error;
+    {
+      const SystemUser user({PressOk(&error)});
+      form_.ConvertFileOfArguments(arguments);
+      HandlePendingMessages();
+    }
+    ExpectBox(error, Application::Title(), text, LoadIconW(nullptr, IDI_ERROR));
+    EXPECT_TRUE(form_.OpenDialog1.FileName().empty());
+    EXPECT_TRUE(form_.SaveDialog1.FileName().empty());
+  }
+  Convert(WriteHexFile(L"fw.hex"), PathOf(L"fw.bin"));
+  EXPECT_TRUE(IsWindowVisible(form_.lblComplete));
+}
+
 }  // namespace
