@@ -43,6 +43,7 @@
 #include "modal_answers.h"
 #include "qt_printers.h"
 #include "quarvell/image.h"
+#include "warned_inputs.h"
 
 namespace {
 
@@ -291,33 +292,10 @@ TEST_F(WindowTest, EveryWarningOfAConversionIsInItsOneBox) {
   EXPECT_TRUE(form_.lblComplete->isVisible());
 }
 
-// A bootloader and an application merged by deleting the first file's
-// end-of-file line: the application's reset vector at 0x000000 overwrites the
-// bootloader's.
-constexpr char kMergedByHand[] =
-    ":020000040000FA\r\n:080000000002040000000000F2\r\n:040400001122330092\r\n"
-    ":020000040000FA\r\n:080000000010040000000000E4\r\n:0420000044556600DD\r\n"
-    ":00000001FF\r\n";
-const char kMergedWarning[] =
-    "2 program words were written twice, the first at program address 0x000000 by line 2 and "
-    "again by line 5: are two files merged? The image holds the later words.";
-const char kUtf16Warning[] =
-    "The input is UTF-16 text, not the plain text of a hex file. Save it as ANSI, ASCII or "
-    "UTF-8 text (in Notepad: Save As, Encoding; in PowerShell: Out-File -Encoding ascii) and "
-    "convert that.";
-
-// The hex file as Notepad saves it as "Unicode": UTF-16, little-endian, after
-// its byte-order mark.
-std::string Utf16(std::string_view text) {
-  std::string wide = "\xFF\xFE";
-  for (const char c : text) wide += {c, '\0'};
-  return wide;
-}
-
 TEST_F(WindowTest, MergedAndUtf16InputsAreWarnedOfInWords) {
   const std::pair<std::string, const char*> cases[] = {
-      {kMergedByHand, kMergedWarning},
-      {Utf16(kHexFile), kUtf16Warning},
+      {quarvell::testing::kMergedByHand, quarvell::testing::kMergedWarning},
+      {quarvell::testing::Utf16(kHexFile), quarvell::testing::kUtf16Warning},
   };
   for (const auto& [hex, text] : cases) {
     MessageBoxSeen warning;
