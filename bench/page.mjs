@@ -101,7 +101,8 @@ async function pageMilliseconds(browser, input) {
         const events = await tab.waitForEvent("converted", count);
         await download;
         const converted = events.filter((e) => e.name === "converted").at(-1);
-        await tab.readDialogs(converted.detail.warnings.length, shown);
+        // One Warning box holds every warning, when there is one.
+        await tab.readDialogs(converted.detail.warnings ? 1 : 0, shown);
         const drops = await tab.page.evaluate(() => window.quarvellDrops);
         times.push(converted.time - drops.at(-1));
       }
