@@ -8,12 +8,11 @@ namespace {
 // Main flash ends here, and auxiliary flash (dsPIC33E, PIC24E) runs from it up
 // to 0x7FFFFE, where dsPIC30F devices have their data EEPROM, from 0x7FF000
 // up. Configuration space starts at 0xF80000. No image holds any of them.
-constexpr std::uint64_t kMainFlashEnd = 0x7F0000;
+constexpr std::uint64_t kMainFlashEnd = ProgramFit::kMainFlashEnd;
 constexpr std::uint64_t kEepromStart = 0x7FF000;
 constexpr std::uint64_t kAuxiliaryEnd = 0x800000;
 constexpr std::uint64_t kConfigurationSpace = 0xF80000;
 constexpr std::uint64_t kProgramSpaceEnd = 0x1000000;
-constexpr std::uint32_t kErased = 0xFFFFFF;
 constexpr int kBlockShift = 8;  // blocks of 0x100 program addresses
 constexpr std::uint64_t kBlocks = kMainFlashEnd >> kBlockShift;
 
@@ -26,7 +25,7 @@ void ProgramFit::Region::Add(std::int64_t atLine, std::uint64_t address) {
   }
 }
 
-void ProgramFit::Dropped(std::int64_t line, std::uint64_t programAddress, std::uint32_t value) {
+void ProgramFit::DroppedWord(std::int64_t line, std::uint64_t programAddress, std::uint32_t value) {
   if (programAddress >= kConfigurationSpace && programAddress < kProgramSpaceEnd)
     configurationSpace_ = true;
   if (programAddress >= kAuxiliaryEnd) return;

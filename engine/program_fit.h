@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -24,8 +25,20 @@ struct WordsLeftOut {
 // and erased flash that every build leaves out. One per reading.
 class ProgramFit {
  public:
-  // One program word, holding value, of a dropped record at line.
-  void Dropped(std::int64_t line, std::uint64_t programAddress, std::uint32_t value);
+  // Main flash ends here; erased flash reads as this.
+  static constexpr std::uint64_t kMainFlashEnd = 0x7F0000;
+  static constexpr std::uint32_t kErased = 0xFFFFFF;
+
+  // One program word, holding value, of a dropped record at line. Erased
+  // main flash, most of what a read of a whole flash drops, only moves the
+  // top, here in the reader's loop.
+  void Dropped(std::int64_t line, std::uint64_t programAddress, std::uint32_t value) {
+    if (value == kErased && programAddress < kMainFlashEnd) {
+      top_ = std::max(top_, programAddress);
+      return;
+    }
+    DroppedWord(line, programAddress, value);
+  }
 
   // Once the input is read, with the image's used bytes.
   WordsLeftOut Finish(std::span<const std::uint8_t> image) const;
@@ -46,6 +59,7 @@ class ProgramFit {
     void Add(std::int64_t atLine, std::uint64_t address);
   };
 
+  void DroppedWord(std::int64_t line, std::uint64_t programAddress, std::uint32_t value);
   bool HoldsData(std::uint64_t address, std::span<const std::uint8_t> image) const;
   bool IsConfigurationBlock(std::uint64_t block, std::span<const std::uint8_t> image) const;
 
