@@ -11,7 +11,7 @@ run_packages=("${cli_packages[@]}" qt6-base-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy binutils srecord
   dpkg-dev file lintian desktop-file-utils appstream shared-mime-info xdg-utils
-  libfile-mimeinfo-perl libglib2.0-bin)
+  libfile-mimeinfo-perl libglib2.0-bin cmark)
 # The cross-build for Windows and what runs it: wine on a virtual display,
 # and xdotool to drive windows there.
 windows_packages=("${cli_packages[@]}" googletest clang-tidy g++-mingw-w64-x86-64-posix wine wine64
