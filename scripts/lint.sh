@@ -29,7 +29,7 @@ rendered_headings() {
   cmark --to xml --sourcepos "$1" | sed -n 's/^ *<heading sourcepos="\([0-9]*\):.*/\1/p'
 }
 command -v cmark >/dev/null || { echo "cmark is missing: scripts/setup.sh test installs it" >&2; exit 1; }
-markdown=(README.md docs/manual.md docs/windows.md)
+markdown=(README.md docs/manual.md docs/windows.md docs/design.md)
 unrendered=0
 for page in "${markdown[@]}"; do
   if ! difference=$(diff <(plain_headings "$page") <(rendered_headings "$page")); then
