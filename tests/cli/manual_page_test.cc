@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli.h"
 #include "test_files.h"
@@ -89,6 +91,28 @@ TEST(ManualPageTest, ExitStatusOneSaysTheSameAsTheHelpAndTheManual) {
   EXPECT_NE(help.find("file error"), std::string::npos) << help;
   EXPECT_EQ(Plain(Between(ManualPage(), "\n.B 1\n", "\n.TP")), help);
   EXPECT_EQ(Plain(Between(testing::ReadFile(QUARVELL_MANUAL), "\n| 1 | ", " |\n")), help);
+}
+
+// The lines of text that hold what, without the blanks that start them.
+std::vector<std::string> LinesHolding(const std::string& text, const std::string& what) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(what) == std::string::npos) continue;
+    lines.push_back(line.substr(line.find_first_not_of(' ')));
+  }
+  return lines;
+}
+
+// A line to copy into MPLAB X is copied whole: nothing else shares its line.
+TEST(ManualPageTest, TheZipsReadMeGivesTheManualsMplabXLineWhole) {
+  const std::vector<std::string> manual =
+      LinesHolding(testing::ReadFile(QUARVELL_MANUAL), "${ImagePath}");
+  const std::vector<std::string> readMe =
+      LinesHolding(testing::ReadFile(QUARVELL_WINDOWS_README), "${ImagePath}");
+  ASSERT_FALSE(readMe.empty());
+  for (const std::string& line : readMe)
+    EXPECT_TRUE(std::ranges::find(manual, line) != manual.end()) << "not the manual's: " << line;
 }
 
 }  // namespace
