@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "test_files.h"
 #include "wine_start.h"
@@ -175,17 +177,44 @@ TEST(DllSearchTest, BareNameLoadsFromTheProgramsFolderOnlyWithoutTheStartUpStep)
   }
 }
 
+// Whether the process shows its main window, which it creates only after
+// its start-up step.
+bool ShowsItsWindow(DWORD processId) {
+  struct Search {
+    DWORD processId;
+    bool found;
+  } search{processId, false};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        wchar_t className[16] = {};
+        GetClassNameW(window, className, static_cast<int>(std::size(className)));
+        s.found = owner == s.processId && std::wstring_view(className) == L"TForm1";
+        return s.found ? FALSE : TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 TEST(DllSearchTest, WindowLoadsNoBareNameFromItsFolder) {
   const fs::path built = QUARVELL_WINDOW_PATH;
   if (built.empty()) GTEST_SKIP() << "the window is not built";
   const TempDir folder;
   const fs::path window = PlantBeside(built, folder.path());
-  // Its message loop waits for input: it has made its start-up step.
-  const auto idle = [](const Process& started) {
-    return WaitForInputIdle(started.Handle(), kHangGuard) == 0;
+  // Its window is there: it has made its start-up step. Wine's
+  // WaitForInputIdle can answer before the program's first instruction.
+  const auto shown = [](const Process& started) {
+    const DWORD id = GetProcessId(started.Handle());
+    for (DWORD waited = 0; waited < kHangGuard; waited += 10) {
+      if (ShowsItsWindow(id)) return true;
+      if (WaitForSingleObject(started.Handle(), 10) == WAIT_OBJECT_0) return false;
+    }
+    return false;
   };
   std::optional<Process> program;
-  if (StartUntilReady(program, window, L"", idle))
+  if (StartUntilReady(program, window, L"", shown))
     ExpectLoadedOnlyByItsFullPath(*program, folder.path() / kPlanted);
 }
 
