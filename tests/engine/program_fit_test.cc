@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "quarvell/convert.h"
 #include "quarvell/image.h"
@@ -180,8 +181,42 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"WordAtTheFirstAddressOfAuxiliaryFlash", kSmallProgram + Words(0x7F0000, 1), 0, 0,
                 1, 0x7F0000},
         FitCase{"WordAtTheLastAddressOfMainFlash",
-                kSmallProgram + Words(0x7EFFFE, 1) + Words(0xF80000, 8, 0x00C703), 1, 0x7EFFFE}),
+                kSmallProgram + Words(0x7EFFFE, 1) + Words(0xF80000, 8, 0x00C703), 1, 0x7EFFFE},
+        // And past its end: 0x800000 is in no flash the rule counts.
+        FitCase{"WordJustPastAuxiliaryFlash", kSmallProgram + Words(0x800000, 1), 0, 0},
+        FitCase{"WordAtTheLastAddressOfAuxiliaryFlash", kSmallProgram + Words(0x7FFFFE, 1), 0, 0,
+                1, 0x7FFFFE},
+        // A full-flash read of a dsPIC33E/PIC24E carries its blank auxiliary
+        // flash, below 0x7FF000 and above.
+        FitCase{"FullFlashExportWithBlankAuxiliaryFlash",
+                Words(0x0000, 0x1000) + Words(0x2000, (0x10FF8 - 0x2000) / 2, kErased) +
+                    Words(0x7FC000, 0x2000, kErased) + Words(0xF80000, 8, 0x00C703),
+                0, 0},
+        FitCase{"ErasedWordsInAuxiliaryFlashAreNotCounted",
+                kSmallProgram + Words(0x7FC000, 8, kErased) + Words(0x7FC010, 2) +
+                    Words(0x7FF000, 8, kErased),
+                0, 0, 2, 0x7FC010}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A record cut short (shorter than its count says) that passes the image's
+// end is dropped with the words its line holds, so the highest dropped word
+// can lie below the image's last one: the top block is then the image's.
+// There, with the word below it empty, the dropped word stands apart as
+// configuration words do; one word higher, the image reaches the next block,
+// which is the top, and the word counts.
+TEST(ProgramFit, ImagesLastWordFixesTheTopBlockBelowACutShortRecord) {
+  // Count 0xFF at program address 0xFEF0, one word on its line.
+  const std::string cutShort = ExtendedAddress(1) + ":FFFDE00001020300\r\n";
+  const std::pair<std::uint32_t, std::int64_t> cases[] = {{0xFEFE, 0}, {0xFF00, 1}};
+  for (const auto& [lastPlaced, leftOut] : cases) {
+    SCOPED_TRACE(lastPlaced);
+    const ConversionReport report = ReportOf(Words(0x0000, 4) + Words(lastPlaced, 1) + cutShort);
+    EXPECT_EQ(report.imageLength, 3 * (lastPlaced / 2 + 1));
+    EXPECT_EQ(report.dataRecordsDropped, 1);
+    EXPECT_EQ(report.recordsCutShort, 1);
+    EXPECT_EQ(report.outcome.programWordsLeftOut, leftOut);
+  }
+}
 
 }  // namespace
 }  // namespace quarvell
