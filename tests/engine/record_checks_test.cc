@@ -140,6 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kWords + Record(0x0008, 0, {7, 8, 9, 0x0A}) + kEndOfFile,
                     {{Kind::kNonZeroFillers, 1, 3, 2}},
                     "2: filler byte of the program word at offset 0x0008 is 0x0A, not 0"},
+        // Half is not most: the words may still be a build's.
+        WarningCase{"HalfTheFillersNotZero",
+                    Record(0x0000, 0, {1, 2, 3, 4, 5, 6, 7, 0}) + kEndOfFile,
+                    {{Kind::kNonZeroFillers, 1, 2, 1}},
+                    "1: filler byte of the program word at offset 0x0000 is 0x04, not 0"},
         WarningCase{"MostFillersNotZero",
                     Record(0x0000, 0, {1, 2, 3, 4, 5, 6, 7, 8}) + kEndOfFile,
                     {{Kind::kNotProgramWords, 2, 2, 1}},
@@ -148,6 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kTooLong + kEndOfFile,
                     {{Kind::kRecordsTooLong, 1, 1, 1, 0x000016}},
                     "1: record cut at 100 characters: its count says 48 data bytes"},
+        // 52 bytes: 13 words, of which the line holds 11.
+        WarningCase{"RecordLongerThanALineLosingTwoWords",
+                    Record(0x0000, 0, std::vector<std::uint8_t>(52, 0)) + kEndOfFile,
+                    {{Kind::kRecordsTooLong, 2, 1, 1, 0x000016}},
+                    "1: record cut at 100 characters: its count says 52 data bytes"},
         // 45 bytes: the cut takes the checksum and a byte that no word needs.
         WarningCase{"RecordLongerThanALineThatLosesNoWord",
                     Record(0x0000, 0, std::vector<std::uint8_t>(45, 0)) + kEndOfFile,
@@ -241,6 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ":0000000000\r\n:00001000F0\r\n" + kEndOfFile,
                     {{Kind::kNoProgramWord}},
                     "3: no program word placed in the image"},
+        // Start addresses, as objcopy and srec_cat write them (types 03 and 05),
+        // place nothing and are no problem.
+        WarningCase{"StartAddressRecords",
+                    Record(0, 3, {0, 0, 0, 0}) + kWords + Record(0, 5, {0, 0, 0x01, 0x00}) +
+                        kEndOfFile,
+                    {},
+                    ""},
         WarningCase{"UnknownTypeIsRefusedStrictly",
                     kWords + Record(0, 6, {1}) + kEndOfFile,
                     {},
@@ -274,6 +291,11 @@ TEST(StrictChecks, WhatNoToolchainWrites) {
        ":2: no program word placed in the image"},
       {Record(0, 4, {0, 1, 0, 0}) + Record(0, 0, {1, 2, 3, 0}) + kEndOfFile,
        ":1: extended linear address record with 4 data bytes, not 2"},
+      // After the data, so that the address they give moves nothing.
+      {Record(0, 0, {1, 2, 3, 0}) + Record(0, 4, {0x01}) + kEndOfFile,
+       ":2: extended linear address record with 1 data byte, not 2"},
+      {Record(0, 0, {1, 2, 3, 0}) + Record(0, 4, {}) + kEndOfFile,
+       ":2: extended linear address record with 0 data bytes, not 2"},
       {Record(0, 0, {1, 2, 3, 0, 4, 5}) + kEndOfFile,
        ":1: data record with 6 data bytes, not a multiple of 4"},
       {Record(0, 0, {1, 2, 3, 0}) + ":00000001F\r\n" + kEndOfFile,
