@@ -72,6 +72,45 @@ TEST(PosixFileErrors, CodesWithoutATextOfTheirOwnAreFollowedByTheSystemsWords) {
   EXPECT_FALSE(fs::exists(dir / "out.bin"));
 }
 
+// What a missing folder is said to be, not a folder that is a file or a
+// loop of links: those name a folder that is there, but wrongly.
+TEST(PosixFileErrors, NoSuchFolderIsSaidOnlyOfAFolderThatIsNot) {
+  const TempDir dir;
+  WriteFile(dir / "in.hex", kSmallHex);
+  fs::create_symlink(dir / "loop-a", dir / "loop-b");
+  fs::create_symlink(dir / "loop-b", dir / "loop-a");
+  const std::pair<fs::path, std::string> cases[] = {
+      {dir / "nowhere" / "fw.bin", "Invalid filename (no such folder)"},
+      {dir / "in.hex" / "fw.bin", "Invalid filename"},
+      {dir / "loop-a" / "fw.bin",
+       "I/O error " + std::to_string(ELOOP) + " (" + std::strerror(ELOOP) + ")"},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    ExpectConversionFailure(dir / "in.hex", name, text, name);
+    ExpectConversionFailure(name, dir / "out.bin", text, name);
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.bin"));
+}
+
+// A full disk, a quota used up and a file grown past its size limit, as the
+// system reports them (here at the close, as a network file system does).
+TEST(PosixFileErrors, EveryWayOfRunningOutOfRoomIsADiskFull) {
+  for (const int error : {ENOSPC, EDQUOT, EFBIG}) {
+    SCOPED_TRACE(std::strerror(error));
+    const TempDir dir;
+    WriteFile(dir / "in.hex", kSmallHex);
+    const SeamsReset reset;
+    fileSeams.close = [error](std::intptr_t handle, const fs::path&) {
+      ::close(static_cast<int>(handle));
+      errno = error;
+      return false;
+    };
+    ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "Disk full", dir / "out.bin");
+    EXPECT_FALSE(fs::exists(dir / "out.bin"));
+  }
+}
+
 // Lowers one of the process's limits while it lives.
 class ResourceLimit {
  public:

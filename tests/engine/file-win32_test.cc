@@ -219,20 +219,24 @@ TEST(WindowsFileErrors, StandardOutputWhoseIdentityCannotBeReadIsToldByItsFileId
 
 TEST(WindowsFileErrors, LateWriteErrorAtTheFlushIsAFailedWrite) {
   // As a network share or a removable disk with write caching reports it:
-  // after every write succeeded, before the close.
-  const TempDir dir;
-  WriteFile(dir / "in.hex", kSmallHex);
-  WriteFile(dir / "out.bin", "an older image");
-  const testing::SeamsReset reset;
-  int flushes = 0;
-  fileSeams.flush = [&](std::intptr_t) {
-    ++flushes;
-    ::SetLastError(ERROR_DISK_FULL);
-    return false;
-  };
-  ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "Disk full", dir / "out.bin");
-  EXPECT_EQ(flushes, 1);
-  EXPECT_FALSE(fs::exists(dir / "out.bin"));
+  // after every write succeeded, before the close. Both of the system's
+  // codes for a full disk are one.
+  for (const DWORD error : {ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL}) {
+    SCOPED_TRACE(error);
+    const TempDir dir;
+    WriteFile(dir / "in.hex", kSmallHex);
+    WriteFile(dir / "out.bin", "an older image");
+    const testing::SeamsReset reset;
+    int flushes = 0;
+    fileSeams.flush = [&](std::intptr_t) {
+      ++flushes;
+      ::SetLastError(error);
+      return false;
+    };
+    ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "Disk full", dir / "out.bin");
+    EXPECT_EQ(flushes, 1);
+    EXPECT_FALSE(fs::exists(dir / "out.bin"));
+  }
 }
 
 TEST(WindowsFileErrors, NamesReachTheSystemAbsoluteWithTheLongNamePrefix) {
