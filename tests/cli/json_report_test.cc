@@ -227,6 +227,68 @@ TEST_F(CliJsonTest, StrictRefusalListsEachProblemWithItsLineAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir / "bad.bin"));
 }
 
+// The problems that --strict would refuse are listed without it too, those
+// of records that are sound as lines among them, beside the warnings, whose
+// every field is there.
+TEST_F(CliJsonTest, WithoutStrictTheProblemsAreListedBesideTheWarnings) {
+  WriteFile(dir / "odd.hex", Record(0x0000, 0, {1, 2, 3, 0, 4, 5, 6, 0}) +
+                                 Record(0x0008, 0, {7, 8, 9, 0x0A}) +
+                                 Record(0x0000, 0, {9, 9, 9, 0}) +
+                                 Record(0x0100, 0, std::vector<std::uint8_t>(52, 0)) + kEndOfFile);
+  const Result result = Cli({"convert", "--json", (dir / "odd.hex").string()});
+  EXPECT_EQ(result.code, 0);
+  const json object = Parsed(result);
+  EXPECT_EQ(object["result"], "written");
+  // The long record's line holds 11 of its 13 words: the first lost is at
+  // byte address 0x0100 + 44, program address 150.
+  const json warnings = json::array({
+      {{"kind", "non_zero_fillers"},
+       {"count", 1},
+       {"total", 15},
+       {"first_line", 2},
+       {"first_address", nullptr},
+       {"earlier_line", nullptr}},
+      {{"kind", "records_too_long"},
+       {"count", 2},
+       {"total", 1},
+       {"first_line", 4},
+       {"first_address", 150},
+       {"earlier_line", nullptr}},
+      {{"kind", "words_written_twice"},
+       {"count", 1},
+       {"total", nullptr},
+       {"first_line", 3},
+       {"first_address", 0},
+       {"earlier_line", 1}},
+  });
+  EXPECT_EQ(object["warnings"], warnings);
+  const json problems = json::array({
+      {{"line", 2}, {"text", "filler byte of the program word at offset 0x0008 is 0x0A, not 0"}},
+      {{"line", 3}, {"text", "data record overwrites program address 0x000000, written at line 1"}},
+      {{"line", 4}, {"text", "record cut at 100 characters: its count says 52 data bytes"}},
+  });
+  EXPECT_EQ(object["problems"], problems);
+  EXPECT_EQ(object["problem_count"], 3);
+}
+
+TEST_F(CliJsonTest, ProblemCountCountsThemAllPastTheFiftyListed) {
+  // Records with a wrong checksum, and no program word at the end.
+  std::string hex;
+  for (int i = 0; i < 60; ++i) hex += ":0400000301020300F5\r\n";
+  WriteFile(dir / "bad.hex", hex + kEndOfFile);
+  for (const bool strict : {false, true}) {
+    SCOPED_TRACE(strict ? "strict" : "not strict");
+    std::vector<std::filesystem::path> args = {"convert", "--json", dir / "bad.hex"};
+    if (strict) args.insert(args.begin() + 1, "--strict");
+    const json object = Parsed(Cli(args));
+    EXPECT_EQ(object["result"], strict ? "refused" : "written");
+    EXPECT_EQ(object["problem_count"], 61);
+    ASSERT_EQ(object["problems"].size(), 50U);
+    EXPECT_EQ(object["problems"][49],
+              json({{"line", 50}, {"text", "checksum is 0xF5, should be 0xF3"}}));
+  }
+}
+
 TEST_F(CliJsonTest, FileErrorIsTheObjectsWithTheSameExitCode) {
   const std::string missing = (dir / "missing.hex").string();
   const Result result = Cli({"convert", "--json", missing});
