@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "cli_run.h"
+#include "closed_pipe-posix.h"
 #include "quarvell/convert.h"
 #include "test_files.h"
 
@@ -231,38 +231,6 @@ TEST_F(CliProcessTest, StandardStreamsFailAsFilesDoUnderTheirNames) {
 // Standard output a pipe that nobody reads any more, with SIGPIPE ignored as
 // some build tools start their steps: the system's words, not its number,
 // which the table gives to a file in use.
-// Runs line in sh with standard output a pipe whose reader has gone, and
-// SIGPIPE as the default or ignored; the status that waitpid gives.
-int StatusWithClosedPipe(const std::string& line, bool ignoreSigpipe) {
-  int ends[2];
-  if (::pipe(ends) != 0) return -1;
-  ::close(ends[0]);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, ends[1]);
-  // The default set for the child whatever this process does with it; a
-  // shell cannot undo an ignored signal that it inherits.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  const std::string shell = (ignoreSigpipe ? "trap '' PIPE; " : "") + line;
-  const char* argv[] = {"sh", "-c", shell.c_str(), nullptr};
-  pid_t child = 0;
-  const int spawned =
-      ::posix_spawnp(&child, "sh", &actions, &attributes, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(ends[1]);
-  int status = -1;
-  if (spawned != 0 || ::waitpid(child, &status, 0) != child) return -1;
-  return status;
-}
-
 TEST_F(CliProcessTest, AClosedPipeIsABrokenPipeWhenSigpipeIsIgnoredAndEndsItOtherwise) {
   // A large image with a warning, said before the image is written: a reader
   // that stops early never hides it.

@@ -184,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                 kSmallProgram + Words(0x7EFFFE, 1) + Words(0xF80000, 8, 0x00C703), 1, 0x7EFFFE},
         // And past its end: 0x800000 is in no flash the rule counts.
         FitCase{"WordJustPastAuxiliaryFlash", kSmallProgram + Words(0x800000, 1), 0, 0},
-        FitCase{"WordAtTheLastAddressOfAuxiliaryFlash", kSmallProgram + Words(0x7FFFFE, 1), 0, 0,
-                1, 0x7FFFFE},
+        FitCase{"WordAtTheLastAddressOfAuxiliaryFlash", kSmallProgram + Words(0x7FFFFE, 1), 0, 0, 1,
+                0x7FFFFE},
         // A full-flash read of a dsPIC33E/PIC24E carries its blank auxiliary
         // flash, below 0x7FF000 and above.
         FitCase{"FullFlashExportWithBlankAuxiliaryFlash",

@@ -253,11 +253,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "3: no program word placed in the image"},
         // Start addresses, as objcopy and srec_cat write them (types 03 and 05),
         // place nothing and are no problem.
-        WarningCase{"StartAddressRecords",
-                    Record(0, 3, {0, 0, 0, 0}) + kWords + Record(0, 5, {0, 0, 0x01, 0x00}) +
-                        kEndOfFile,
-                    {},
-                    ""},
+        WarningCase{
+            "StartAddressRecords",
+            Record(0, 3, {0, 0, 0, 0}) + kWords + Record(0, 5, {0, 0, 0x01, 0x00}) + kEndOfFile,
+            {},
+            ""},
         WarningCase{"UnknownTypeIsRefusedStrictly",
                     kWords + Record(0, 6, {1}) + kEndOfFile,
                     {},

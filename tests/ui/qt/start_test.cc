@@ -7,8 +7,14 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "closed_pipe-posix.h"
 #include "qt_printers.h"
+#include "test_files.h"
 
 // The window's program started as a file manager starts it, by its
 // arguments: what it shows first is told by the probe that the program is
@@ -86,6 +92,33 @@ TEST_F(StartTest, OnAFileThatCannotBeConvertedShowsTheErrorAndNoDialog) {
         WindowsShownAfterStartingOn(arguments),
         (QStringList{QStringLiteral("QMessageBox Quarvell"), QStringLiteral("TForm1 Quarvell")}))
         << arguments.join(' ').toStdString();
+  }
+}
+
+// --version and --help are answered on standard output, and when that
+// cannot be written (a full disk, or a pipe that nobody reads any more, with
+// SIGPIPE ignored as some build tools start their steps) the program says
+// so and fails.
+TEST_F(StartTest, VersionAndHelpThatCannotBeWrittenAreAnError) {
+  const std::string err = QFile::encodeName(dir.filePath(QStringLiteral("err.txt"))).toStdString();
+  const std::string fullDisk =
+      std::string("Quarvell: standard output: ") + std::strerror(ENOSPC) + "\n";
+  const std::string closedPipe =
+      std::string("Quarvell: standard output: ") + std::strerror(EPIPE) + "\n";
+  for (const char* argument : {"--version", "--help"}) {
+    SCOPED_TRACE(argument);
+    // As the program is run: no display, no platform to fall back on.
+    const std::string line = "exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                             std::string(QUARVELL_WINDOW_PATH) + "' " + argument + " 2>'" + err +
+                             "'";
+    const int full = std::system((line + " >/dev/full").c_str());
+    EXPECT_TRUE(WIFEXITED(full));
+    EXPECT_EQ(WEXITSTATUS(full), 1);
+    EXPECT_EQ(quarvell::testing::ReadFile(err), fullDisk);
+    const int closed = quarvell::testing::StatusWithClosedPipe(line, true);
+    EXPECT_TRUE(WIFEXITED(closed));
+    EXPECT_EQ(WEXITSTATUS(closed), 1);
+    EXPECT_EQ(quarvell::testing::ReadFile(err), closedPipe);
   }
 }
 

@@ -15,7 +15,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QUrl>
@@ -43,6 +42,7 @@
 #include "modal_answers.h"
 #include "qt_printers.h"
 #include "quarvell/image.h"
+#include "temp_dir.h"
 #include "warned_inputs.h"
 
 namespace {
@@ -82,10 +82,21 @@ QList<QAbstractEventDispatcher::TimerInfo> RunningTimersOf(QObject& object) {
   return QAbstractEventDispatcher::instance()->registeredTimers(&object);
 }
 
+// A folder of the test's own, removed with everything in it by the bytes of
+// the names, also those that are not UTF-8, which QTemporaryDir, going by
+// their text, cannot remove.
+class TestFolder {
+ public:
+  QString path() const { return QFile::decodeName(folder_.path().c_str()); }
+  QString filePath(const QString& name) const { return QDir(path()).filePath(name); }
+
+ private:
+  quarvell::testing::TempDir folder_{"quarvell-window-test-"};
+};
+
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(folder_.isValid());
     Form1 = &form_;
     form_.show();
   }
@@ -110,7 +121,7 @@ class WindowTest : public testing::Test {
     ClickConvert(form_, {Choose(input), Choose(output)});
   }
 
-  QTemporaryDir folder_;
+  TestFolder folder_;
   TForm1 form_;
 };
 
