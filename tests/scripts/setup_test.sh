@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/setup.sh waits for another apt: with apt-get and dpkg-query stubbed,
 # a package list locked for two tries is waited out and dpkg's lock is given
-# a timeout; a lock held past the wait fails with apt's message.
+# a timeout; a lock held past the wait fails with apt's message, and so does
+# any other failure of the update, at once.
 # Usage: setup_test.sh SOURCE_DIR
 set -euo pipefail
 setup=$1/scripts/setup.sh
@@ -10,7 +11,8 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
 
 # Nothing is installed; apt-get notes each call and holds the lists' lock for
-# the first $LOCKED updates.
+# the first $LOCKED updates; with $UNREACHABLE set, every update fails as
+# without a reachable registry.
 cat >"$work/bin/dpkg-query" <<'STUB'
 #!/bin/sh
 exit 1
@@ -18,6 +20,10 @@ STUB
 cat >"$work/bin/apt-get" <<'STUB'
 #!/bin/sh
 echo "$*" >>"$WORK/calls"
+if [ "$*" = "update -qq" ] && [ -n "${UNREACHABLE:-}" ]; then
+  echo "E: Failed to fetch http://deb.debian.org/debian/dists/bookworm/InRelease  Temporary failure resolving 'deb.debian.org'" >&2
+  exit 100
+fi
 if [ "$*" = "update -qq" ]; then
   tries=$(grep -c '^update' "$WORK/calls")
   if [ "$tries" -le "$LOCKED" ]; then
@@ -47,4 +53,14 @@ if LOCKED=1000 QUARVELL_APT_LOCK_WAIT=2 "$setup" cli >"$work/out" 2>&1; then
 fi
 grep -q 'Could not get lock' "$work/out" || fail "the failure does not say why: $(cat "$work/out")"
 ! grep -q install "$work/calls" || fail "install ran without the package lists"
-echo "setup.sh waits for the package lock"
+
+# Any other failure is not waited for: it is said at once, as apt said it.
+rm "$work/calls"
+if UNREACHABLE=1 QUARVELL_APT_LOCK_WAIT=4 "$setup" cli >"$work/out" 2>&1; then
+  fail "an update that failed did not fail the set-up"
+fi
+[[ $(grep -c '^update' "$work/calls") -eq 1 ]] || fail "an update that failed was tried again"
+! grep -q 'Waiting for another apt' "$work/out" || fail "set-up waited for an apt that was not there"
+grep -q 'Temporary failure resolving' "$work/out" || fail "the failure does not say why: $(cat "$work/out")"
+! grep -q install "$work/calls" || fail "install ran without the package lists"
+echo "setup.sh waits for the package lock, and for nothing else"
