@@ -170,6 +170,33 @@ describe("errors", () => {
     });
   }
 
+  // The browser refuses to read a file changed since it was chosen, as it
+  // does one that it may not read: the page reads it only once the test has
+  // changed it.
+  test("a file changed since it was chosen: File access denied.", perCase, async () => {
+    const file = hexFile("changed.hex", [record(0, 0, words(4)), endOfFile]);
+    await withPage(browser, async (tab) => {
+      await tab.page.evaluate(() => {
+        const read = Blob.prototype.arrayBuffer;
+        const changed = new Promise((resolve) => { window.quarvellFileChanged = resolve; });
+        Blob.prototype.arrayBuffer = async function () {
+          window.quarvellReading = true;
+          await changed;
+          return read.call(this);
+        };
+      });
+      await tab.pick([file]);
+      await tab.page.waitForFunction(() => window.quarvellReading === true);
+      fs.appendFileSync(file, "; changed\r\n");
+      fs.utimesSync(file, new Date(0), new Date(0));
+      await tab.page.evaluate(() => window.quarvellFileChanged());
+      assert.deepEqual(await tab.readDialogs(1), [
+        { kind: "error", caption: "Quarvell", text: "File access denied.", focused: "OK" },
+      ]);
+      assert.ok(!(await tab.events()).some((e) => e.name === "converted"));
+    });
+  });
+
   // As a file deleted since it was chosen: the browser cannot find it.
   test("a folder given to the picker: File not found.", perCase, async () => {
     await withPage(browser, async (tab) => {
@@ -191,6 +218,52 @@ describe("errors", () => {
       assert.deepEqual((await tab.events()).map((e) => e.name), ["banner-shown", "converted"]);
     });
   });
+});
+
+// The page reads a file in parts of 16 MiB into the module's memory. A file
+// of three parts, every one of them holding records of the image, and one
+// record across each boundary between parts; long comment lines between the
+// records, which the reader skips.
+function hexOfParts(name) {
+  const part = 2 ** 24;
+  const length = 2.5 * part;
+  const records = [];
+  for (let word = 0; word < 32680; word += 4) {
+    const data = Array.from({ length: 16 }, (_, i) => (i % 4 === 3 ? 0 : (word * 7 + i * 13) & 0xff));
+    const byteAddress = 2 * word * 2;
+    if (byteAddress % 0x10000 === 0) records.push(upper(byteAddress >> 16));
+    records.push(record(0, byteAddress & 0xffff, data));
+  }
+  const commentLength = Math.floor(length / records.length) - 50;
+  const lines = [];
+  let offset = 0;
+  let boundary = part;
+  for (const line of records) {
+    let comment = commentLength;
+    // The comment that would take the file past a boundary ends so that
+    // the boundary falls in the middle of the next record.
+    if (offset + comment + 2 + line.length / 2 >= boundary) {
+      comment = Math.max(1, boundary - offset - 2 - Math.floor(line.length / 2));
+      boundary += part;
+    }
+    lines.push(";" + "#".repeat(comment - 1), line);
+    offset += comment + 2 + line.length + 2;
+  }
+  const file = hexFile(name, [...lines, endOfFile]);
+  assert.ok(fs.statSync(file).size > 2 * part, "fewer than three parts");
+  return file;
+}
+
+test("an input of several 16 MiB parts converts as quarvell-cli converts it", perCase, async () => {
+  const file = hexOfParts("parts.hex");
+  const expected = cliConversion(file, false);
+  assert.deepEqual(expected.warnings, []);
+  await withPage(browser, async (tab) => {
+    const got = await convertInPage(tab, file, { encode: false, by: "picker" });
+    assert.ok(got.bytes.equals(expected.bytes), "other bytes");
+    assert.equal(got.warnings, "");
+  });
+  fs.rmSync(file);
 });
 
 describe("the banner", () => {
