@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwctype>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "file_layer.h"
@@ -219,12 +221,22 @@ bool NameLeadsTo(const std::wstring& name, HANDLE handle) {
   return same;
 }
 
+// Whether name, as given to the system, is in the named pipes' space.
+bool IsPipeName(const std::wstring& name) {
+  constexpr std::wstring_view kPipes = LR"(\\.\pipe\)";
+  return name.size() > kPipes.size() &&
+         std::equal(kPipes.begin(), kPipes.end(), name.begin(),
+                    [](wchar_t a, wchar_t b) { return std::towlower(a) == std::towlower(b); });
+}
+
 // Opens the output, without truncating it yet, with the right to delete it
 // through its handle. Where that right is refused (a folder that lets files
 // be written but not deleted, a device) or another program holds the file
 // sharing reading and writing but not deletion (a viewer, a flasher), it is
 // opened without it, and a failed write then leaves it empty. The input's
-// share mode refuses it as the output; that sharing violation says so.
+// share mode refuses it as the output; that sharing violation says so. A
+// pipe whose reader only reads lets its writer only write: it is opened so,
+// as it cannot be the input's file, which the right to read is there for.
 HANDLE OpenOutputHandle(const std::wstring& name, const std::filesystem::path& path, HANDLE input,
                         bool& deletable) {
   constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
@@ -242,6 +254,8 @@ HANDLE OpenOutputHandle(const std::wstring& name, const std::filesystem::path& p
     deletable = false;
     handle = open(kAccess);
   }
+  if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED && IsPipeName(name))
+    handle = open(GENERIC_WRITE);
   if (handle != INVALID_HANDLE_VALUE) return handle;
   const DWORD failure = ::GetLastError();
   if (failure == ERROR_SHARING_VIOLATION && NameLeadsTo(name, input))

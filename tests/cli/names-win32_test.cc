@@ -1,8 +1,11 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "cli_run.h"
 #include "names.h"
@@ -78,6 +81,68 @@ TEST_F(CliTest, AnOutputThatIsADeviceOtherThanTheNullDeviceIsRefused) {
   EXPECT_FALSE(fs::exists(dir / "nul.bin"));
 }
 
+// A named pipe's reader, a tool that takes the image as it comes, gets it as
+// a file would: the pipe is no device to refuse, whether its reader only
+// reads or reads and writes. The pipe waits for the program before it runs;
+// its reader stops once the program is done, whether or not it came.
+TEST_F(CliTest, ANamedPipeAsTheOutputTakesTheImage) {
+  const std::wstring name = LR"(\\.\pipe\quarvell-test-)" + std::to_wstring(GetCurrentProcessId());
+  for (const DWORD direction : {PIPE_ACCESS_INBOUND, PIPE_ACCESS_DUPLEX}) {
+    SCOPED_TRACE(direction == PIPE_ACCESS_INBOUND ? "inbound" : "duplex");
+    const HANDLE pipe = CreateNamedPipeW(name.c_str(), direction | FILE_FLAG_OVERLAPPED,
+                                         PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 65536, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    const HANDLE connected = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    OVERLAPPED connecting{};
+    connecting.hEvent = connected;
+    if (!ConnectNamedPipe(pipe, &connecting) && GetLastError() == ERROR_PIPE_CONNECTED)
+      SetEvent(connected);
+    std::vector<std::uint8_t> received;
+    std::thread reader([&] {
+      const HANDLE events[] = {connected, done};
+      if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) return;
+      for (;;) {
+        std::uint8_t chunk[4096];
+        DWORD got = 0;
+        OVERLAPPED reading{};
+        reading.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        const bool read = (ReadFile(pipe, chunk, sizeof chunk, &got, &reading) ||
+                           GetLastError() == ERROR_IO_PENDING) &&
+                          GetOverlappedResult(pipe, &reading, &got, TRUE);
+        CloseHandle(reading.hEvent);
+        if (!read || got == 0) return;
+        received.insert(received.end(), chunk, chunk + got);
+      }
+    });
+    const Result result = Cli({"convert", in, name});
+    SetEvent(done);
+    reader.join();
+    CancelIo(pipe);
+    CloseHandle(pipe);
+    CloseHandle(connected);
+    CloseHandle(done);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(received, testing::kGoodImage);
+  }
+}
+
+// The system drops the dots and spaces that end a name's last part, so the
+// image that goes beside the input does too.
+TEST(CliDefaultOutput, IsFormedOnTheNameAsTheSystemTakesIt) {
+  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+      {L"fw.hex.", L"fw.bin"},
+      {L"fw.hex. ", L"fw.bin"},
+      {L"fw.hex . .", L"fw.bin"},
+      {L"fw. .", L"fw.bin"},
+      {L"folder. \\fw", L"folder. \\fw.bin"},
+      {L"folder\\fw.v2.hex ", L"folder\\fw.v2.bin"},
+  };
+  for (const auto& [input, output] : cases)
+    EXPECT_EQ(DefaultOutput(input).native(), output) << ShownName(input);
+}
+
 TEST_F(CliTest, NamesThatTheSystemTakesForFilesAreFiles) {
   // A drive's path in the device space is a file; a name ending in a dot is
   // the name without it, and the image goes beside it under its own name.
@@ -86,10 +151,14 @@ TEST_F(CliTest, NamesThatTheSystemTakesForFilesAreFiles) {
   EXPECT_EQ(inDeviceSpace.code, 0) << inDeviceSpace.err;
   EXPECT_TRUE(fs::exists(dir / "fw.bin"));
   fs::remove(dir / "fw.bin");
-  const Result dotted = Cli({"convert", in + "."});
-  EXPECT_EQ(dotted.code, 0) << dotted.err;
-  EXPECT_TRUE(fs::exists(dir / "fw.bin"));
-  EXPECT_FALSE(fs::exists(dir / "fw.hex.bin"));
+  for (const char* end : {".", ". ", " . "}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(end)));
+    const Result dotted = Cli({"convert", in + end});
+    EXPECT_EQ(dotted.code, 0) << dotted.err;
+    EXPECT_TRUE(fs::exists(dir / "fw.bin"));
+    EXPECT_FALSE(fs::exists(dir / "fw.hex.bin"));
+    fs::remove(dir / "fw.bin");
+  }
 }
 
 }  // namespace
