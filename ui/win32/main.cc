@@ -50,6 +50,22 @@ constexpr std::array<int, 6> kGlyphOfState = {QUARVELL_GLYPH, QUARVELL_GLYPH,
 
 int Scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), kLayoutDpi); }
 
+// Asks the system for the front; whether the window has it then.
+bool ComeToTheFront(HWND window) {
+  if (frontSeams.toFront) return frontSeams.toFront(window);
+  SetForegroundWindow(window);
+  return GetForegroundWindow() == window;
+}
+
+void Flash(const FLASHWINFO& flash) {
+  if (frontSeams.flash) {
+    frontSeams.flash(flash);
+    return;
+  }
+  FLASHWINFO copy = flash;
+  FlashWindowEx(&copy);
+}
+
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
 // Once a process: the icons it loads are the class's for good.
@@ -423,8 +439,7 @@ void TForm1::ConvertGivenFile() {
 // once the user activates the window.
 void TForm1::ConvertDroppedFile(std::wstring fileName) {
   OpenDialog1.SetFileName(std::move(fileName));
-  SetForegroundWindow(handle_);
-  if (GetForegroundWindow() == handle_) {
+  if (ComeToTheFront(handle_)) {
     ConvertConfirmedInput();
     return;
   }
@@ -433,7 +448,7 @@ void TForm1::ConvertDroppedFile(std::wstring fileName) {
   flash.cbSize = sizeof flash;
   flash.hwnd = handle_;
   flash.dwFlags = FLASHW_ALL | FLASHW_TIMERNOFG;
-  FlashWindowEx(&flash);
+  Flash(flash);
 }
 
 LRESULT TForm1::ColourOfStatic(HWND control, HDC context) {

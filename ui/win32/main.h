@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,3 +90,15 @@ class TForm1 {
 
 // The main window, created at start-up; closing it ends the program.
 extern TForm1* Form1;
+
+// Seams through which tests have the system refuse the window the front,
+// as Windows does after a drop from another program and wine never does.
+// Empty, as outside the tests, each leaves the system's own behaviour.
+struct FrontSeams {
+  // Asks for the front in place of SetForegroundWindow; whether the window
+  // has it then.
+  std::function<bool(HWND window)> toFront;
+  // Flashes the taskbar button in place of FlashWindowEx.
+  std::function<void(const FLASHWINFO& flash)> flash;
+};
+inline FrontSeams frontSeams;

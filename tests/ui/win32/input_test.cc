@@ -303,6 +303,94 @@ TEST_F(InputTest, WindowComesToTheFrontAfterADropSoThatTheSaveDialogIsActive) {
       << "the window asked to come to the front only once the dialog was open";
 }
 
+// Empties the window's front seams as it goes.
+class FrontSeamsReset {
+ public:
+  FrontSeamsReset() = default;
+  ~FrontSeamsReset() { frontSeams = {}; }
+  FrontSeamsReset(const FrontSeamsReset&) = delete;
+  FrontSeamsReset& operator=(const FrontSeamsReset&) = delete;
+};
+
+// A window of the test's own thread, active in place of the window as the
+// program that a file comes from would be: switching between the two sends
+// the window the system's own activation messages.
+class OtherWindow {
+ public:
+  OtherWindow()
+      : handle_(CreateWindowExW(0, L"STATIC", L"Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 160,
+                                120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)) {
+    SetActiveWindow(handle_);
+  }
+  ~OtherWindow() { DestroyWindow(handle_); }
+  OtherWindow(const OtherWindow&) = delete;
+  OtherWindow& operator=(const OtherWindow&) = delete;
+
+  HWND Handle() const { return handle_; }
+
+ private:
+  HWND handle_;
+};
+
+// Handles this thread's messages as the program's loop does: those queued,
+// or, given done, until done (a hang guard of 20 s).
+void DeliverMessages(TForm1& form, const std::function<bool()>& done = {}) {
+  const auto end = Clock::now() + 20s;
+  do {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+      Application::Deliver(form.Handle(), message);
+    if (!done) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  } while (!done() && Clock::now() < end);
+}
+
+// Where Windows refuses the window the front (after a drop from Explorer),
+// the save dialog would open behind the program in front: the taskbar button
+// flashes instead, and the dialog opens once the user activates the window,
+// that once. Wine grants every request, so the test has it refused.
+TEST_F(InputTest, RefusedTheFrontTheWindowFlashesAndAsksForTheOutputOnceActivated) {
+  const std::wstring input = (folder_.path() / L"fw.hex").wstring();
+  quarvell::testing::WriteFile(input, ":0400000001020300F6\r\n:00000001FF\r\n");
+  const FrontSeamsReset reset;
+  std::vector<HWND> asked;
+  std::vector<FLASHWINFO> flashes;
+  frontSeams.toFront = [&](HWND window) {
+    asked.push_back(window);
+    return false;
+  };
+  frontSeams.flash = [&](const FLASHWINFO& flash) { flashes.push_back(flash); };
+  const OtherWindow other;
+  ASSERT_EQ(GetActiveWindow(), other.Handle());
+  {
+    const SystemUser user({});
+    SendMessageW(form_.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({input})), 0);
+    DeliverMessages(form_);
+  }
+  EXPECT_EQ(asked, std::vector<HWND>{form_.Handle()});
+  ASSERT_EQ(flashes.size(), 1U);
+  EXPECT_EQ(flashes[0].cbSize, sizeof(FLASHWINFO));
+  EXPECT_EQ(flashes[0].hwnd, form_.Handle());
+  EXPECT_EQ(flashes[0].dwFlags, static_cast<DWORD>(FLASHW_ALL | FLASHW_TIMERNOFG));
+  EXPECT_EQ(form_.OpenDialog1.FileName(), input);
+
+  FileDialogSeen save;
+  {
+    const SystemUser user({Choose((folder_.path() / L"fw.bin").wstring(), &save)});
+    SetActiveWindow(form_.Handle());
+    DeliverMessages(form_, [this] { return IsWindowVisible(form_.lblComplete) != FALSE; });
+  }
+  EXPECT_EQ(save.offeredFile, (folder_.path() / L"fw.bin").wstring());
+  EXPECT_EQ(quarvell::testing::HeaderOf(folder_.path() / L"fw.bin"), 3U);
+
+  // Activated again, the window asks for nothing.
+  const SystemUser user({});
+  SetActiveWindow(other.Handle());
+  SetActiveWindow(form_.Handle());
+  DeliverMessages(form_);
+  EXPECT_EQ(flashes.size(), 1U);
+}
+
 // Another program in front and a click on the window's text, which brings
 // it back without moving the focus: Space then acts on the control that had
 // the focus before, on the box and then, in the same window, on Convert.
