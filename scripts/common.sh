@@ -1,6 +1,6 @@
 # Sourced by the scripts that take a build folder: sets root (the source
 # folder), build (the build folder, made absolute), cxx (clang 14) and jobs,
-# and defines stage.
+# and defines stage and entries.
 if [[ $# -ne 1 ]]; then
   echo "usage: $0 BUILD_DIR" >&2
   exit 2
@@ -20,3 +20,10 @@ jobs=${QUARVELL_JOBS:-$(nproc)}
 # (./run-tests or the script run alone) started and the clock time.
 export QUARVELL_RUN_START=${QUARVELL_RUN_START:-$(date +%s)}
 stage() { echo "== $* ($(($(date +%s) - QUARVELL_RUN_START)) s, $(date +%T))"; }
+
+# What folder $1 holds, $2 levels deep: a path a line, sorted, each quoted as
+# the shell quotes it, so that a name with bytes that are not UTF-8 or with a
+# line break shows as it is.
+entries() {
+  find "$1" -mindepth 1 -maxdepth "$2" -printf '%P\0' | sort -z | xargs -0r printf '%q\n'
+}

@@ -41,12 +41,16 @@ say() {
 # group waits on a pipe for the script's end: unless the script says it
 # finished, the watcher ends the programs with the mark. Wine's own programs,
 # which the first program in a prefix starts (its services, the desktop),
-# carry the mark too and are left alone.
+# carry the mark too and are left alone. The watcher also removes the file
+# that holds the program's standard error, which the script's own trap would.
 export QUARVELL_WINE_RUN=$$.$EPOCHREALTIME
+errors=$(mktemp) || exit 125
+trap 'rm -f "$errors"' EXIT
 end_what_the_run_left() {
   local word entry ended=0
   read -r word
   [[ $word == finished ]] && return
+  rm -f "$errors"
   for entry in /proc/[0-9]*; do
     [[ ${entry#/proc/} == "$$" ]] && continue
     grep -qxzF "QUARVELL_WINE_RUN=$QUARVELL_WINE_RUN" "$entry/environ" 2>/dev/null || continue
@@ -62,12 +66,10 @@ pipe_folder=$(mktemp -d) && mkfifo "$pipe_folder/pipe" || exit 125
 # watcher's own end is opened before the name goes.
 exec {alive}<>"$pipe_folder/pipe" {watcher}<"$pipe_folder/pipe"
 rm -r "$pipe_folder"
-(setsid bash -c "$(declare -f say end_what_the_run_left)"' && end_what_the_run_left "$@"' watcher "$@" \
+(errors=$errors setsid bash -c "$(declare -f say end_what_the_run_left)"' && end_what_the_run_left "$@"' watcher "$@" \
   <&"$watcher" {alive}>&- {watcher}<&- >/dev/null 2>&1 &)
 exec {watcher}<&-
 
-errors=$(mktemp)
-trap 'rm -f "$errors"' EXIT
 for ((try = 1; ; try++)); do
   "$wine" "$@" 2>"$errors" {alive}>&-
   status=$?

@@ -27,10 +27,20 @@ wine_ended() {
   return 1
 }
 
+# Debian's wine keeps the wineserver's socket in a folder of its own under
+# TMPDIR (or /tmp), whose name the prefix holds; once the wineserver has
+# ended it is removed, and the next start makes it again.
+remove_server_folder() {
+  local name
+  name=$(cat "$WINEPREFIX/wineserver" 2>/dev/null) || return 0
+  if [[ $name == wine-* && $name != */* ]]; then rm -rf "${TMPDIR:-/tmp}/$name"; fi
+}
+
 xvfb_pid=
 # The prefix's wineserver first, so that nothing wine started outlives the
 # run; after a failure its programs are ended rather than waited for. A
-# program left running fails a run that had passed.
+# program left running fails a run that had passed. The display is waited
+# for, so that its socket and lock in /tmp are gone when the script is.
 stop_wine_and_display() {
   local status=$?
   if [[ -s $QUARVELL_WINE_LOG ]]; then
@@ -40,8 +50,11 @@ stop_wine_and_display() {
     cat "$QUARVELL_WINE_LOG"
   fi
   if [[ $status -ne 0 ]]; then wineserver -k 2>/dev/null || true; fi
-  wine_ended || status=1
-  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  if wine_ended; then remove_server_folder; else status=1; fi
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
   xvfb_pid=
   return "$status"
 }
