@@ -192,11 +192,13 @@ $window && check_window_package
 
 # Every tag shows, down to the pedantic and informational ones; errors fail,
 # and so does any tag of hardening left out, as Debian builds with all of it.
+# lintian leaves the databases of its checks of programs (mldbm-elf-*) in
+# TMPDIR: here the script's own folder, which goes with the script.
 debs=("$cli_deb")
 $window && debs+=("$window_deb")
 for deb in "${debs[@]}"; do
   stage "lintian --pedantic $(basename "$deb")"
-  tags=$(lintian --pedantic --display-info --fail-on error "$deb" 2>&1) ||
+  tags=$(TMPDIR=$work lintian --pedantic --display-info --fail-on error "$deb" 2>&1) ||
     fail "lintian failed on $deb:"$'\n'"$tags"
   tags=$(grep -v '^running with root privileges' <<<"$tags" || true)
   [[ -z $tags ]] || echo "$tags"
