@@ -414,6 +414,71 @@ TEST_F(CliTest, ProgramPastTheEndOfTheImageIsWarnedOfOrRefused) {
   EXPECT_EQ(ReadFile(dir / "fw.bin"), "keep");
 }
 
+// Each warning that no other case here shows, as an input gives it: one
+// line on standard error, every number with its noun as it needs.
+TEST_F(CliTest, EveryWarningIsOneLineInWords) {
+  using testing::ExtendedAddress;
+  using testing::kEndOfFile;
+  const std::string word = Record(0, 0, {1, 2, 3, 0});
+  const std::string words = Record(0, 0, {1, 2, 3, 0, 4, 5, 6, 0});
+  const std::string more = Record(8, 0, {7, 8, 9, 0});
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : kGoodHex) utf16 += std::string{c, '\0'};
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {utf16,
+       {"the input is UTF-16 text, not the plain text of a hex file: save it as ANSI, ASCII or "
+        "UTF-8 text (in PowerShell: Out-File -Encoding ascii) and convert that"}},
+      {" " + word + more + kEndOfFile,
+       {"1 record behind a byte-order mark or blanks, the first at line 1, skipped: a record "
+        "must start its line, and the image lacks what it holds"}},
+      {"\xEF\xBB\xBF" + word + "\t" + Record(4, 0, {1, 2, 3, 0}) + more + kEndOfFile,
+       {"2 records behind a byte-order mark or blanks, the first at line 1, skipped: a record "
+        "must start its line, and the image lacks what they hold"}},
+      {Record(0, 0, {1, 2, 3, 4, 5, 6, 7, 8}) + kEndOfFile,
+       {"2 program words of 2 placed with a filler byte that is not 0, the first at line 1: the "
+        "input does not look like the hex file of a dsPIC/PIC24 build"}},
+      // 48 and 52 data bytes: a line of 100 characters holds 11 words.
+      {Record(0, 0, std::vector<std::uint8_t>(48, 0)) + kEndOfFile,
+       {"1 record longer than a line holds (100 characters), the first at line 1: 1 program "
+        "word was left out, the first at program address 0x000016"}},
+      {word + Record(0x100, 0, std::vector<std::uint8_t>(52, 0)) +
+           Record(0x200, 0, std::vector<std::uint8_t>(52, 0)) + kEndOfFile,
+       {"2 records longer than a line holds (100 characters), the first at line 2: 4 program "
+        "words were left out, the first at program address 0x000096"}},
+      {Record(0, 0, {1, 2, 3, 0, 4, 5}) + Record(6, 0, {6, 0}) + more + kEndOfFile,
+       {"1 program word split between records, the first at program address 0x000002 at line "
+        "1: the image lacks them or holds them wrongly"}},
+      {Record(0, 4, {0, 1, 0, 0}) + word + kEndOfFile,
+       {"1 extended linear address record (type 04) whose count is not 2, the first at line 1: "
+        "the data after them may be at other addresses"}},
+      {Record(0, 2, {0x10, 0x00}) + words + kEndOfFile,
+       {"2 program words placed after an extended segment address record (type 02) of a "
+        "segment other than 0, from line 1, are at wrong addresses: type 02 is not applied; "
+        "convert the linker's own hex file"}},
+      {words + kEndOfFile + more + kEndOfFile,
+       {"2 records after the end-of-file record, from line 3, not read: two files joined into "
+        "one?"}},
+      {words + "\x1A" + more + kEndOfFile,
+       {"no end-of-file record: the file may be cut short",
+        "2 records after a 0x1A, which ends the input, from line 2, not read: two files joined "
+        "into one?"}},
+      // Byte address 0xFF8000.
+      {word + ExtendedAddress(0x00FF) + Record(0x8000, 0, {1, 2, 3, 0}) + kEndOfFile,
+       {"1 program word in auxiliary flash was left out, the first at program address 0x7FC000: "
+        "the image holds main flash only, up to program address 0x00FF52"}},
+  };
+  for (const auto& [hex, warnings] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(hex));
+    WriteFile(in, hex);
+    const Result result = Cli({"convert", in});
+    EXPECT_EQ(result.code, 0);
+    std::string err;
+    for (const std::string& warning : warnings)
+      err += "quarvell-cli: " + in + ": warning: " + warning + "\n";
+    EXPECT_EQ(result.err, err);
+  }
+}
+
 TEST_F(CliTest, InputThatPlacesNoProgramWordIsWarnedOf) {
   const std::string noWord = "no program word placed in the image\n";
   const std::string noEnd = "no end-of-file record: the file may be cut short\n";
