@@ -3,9 +3,10 @@
 # Windows with mingw-w64 and checks them under wine (scripts/wine.sh: a prefix
 # of its own inside BUILD_DIR, on a virtual display of its own): the programs'
 # imports, resources and hardening, the suite through CTest (the window's
-# layout again at 144 dpi), a byte-for-byte comparison with the Linux build on
-# the example and on generated inputs, the ZIP; and clang-tidy on the sources
-# that only Windows compiles. Each stage is a function; the list at the end
+# layout again at 144 dpi) and that it left no temporary file, a
+# byte-for-byte comparison with the Linux build on the example and on
+# generated inputs, the ZIP; and clang-tidy on the sources that only Windows
+# compiles. Each stage is a function; the list at the end
 # runs them in order. Tests of the Windows build belong to the cross-build's
 # CTest, which run_suite runs.
 #
@@ -196,6 +197,31 @@ check_timed_out_test_leaves_nothing() {
   echo "quarvell-cli.exe started, the test timed out, nothing was left running"
 }
 
+# The Windows tests make their temporary folders in the prefix's own, which
+# nothing else uses: what is new there after them, a test left behind.
+prefix_temporaries() {
+  find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -name Temp -print -quit
+}
+temporaries_before=
+note_prefix_temporaries() {
+  local folder
+  folder=$(prefix_temporaries)
+  [[ -n $folder ]] || { echo "the wine prefix has no temporary folder" >&2; return 1; }
+  temporaries_before=$(entries "$folder" 1)
+}
+check_prefix_temporaries() {
+  stage "the Windows tests left no temporary file"
+  local folder left
+  folder=$(prefix_temporaries)
+  left=$(grep -vxF -f <(echo "$temporaries_before") <(entries "$folder" 1) || true)
+  if [[ -n $left ]]; then
+    echo "left in $folder by the tests:" >&2
+    echo "$left" >&2
+    return 1
+  fi
+  echo "nothing new in $folder"
+}
+
 # The window's tests one at a time: they find the dialogs and boxes on the
 # one desktop by their titles.
 run_suite() {
@@ -346,8 +372,10 @@ check_imports
 check_resources
 check_hardening
 check_timed_out_test_leaves_nothing
+note_prefix_temporaries
 run_suite
 run_window_tests_at_144_dpi
+check_prefix_temporaries
 linux_build
 compare_with_linux
 package_zip

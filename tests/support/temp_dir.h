@@ -21,4 +21,8 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Removes folder and everything in it, names that are not UTF-8 and, on
+// Windows, names longer than 260 characters included; one source per system.
+void RemoveFolder(const std::filesystem::path& folder);
+
 }  // namespace quarvell::testing
