@@ -31,8 +31,11 @@ using Warning = ConversionWarning;
 // The corrupt-records warning of a conversion of line, then the end-of-file
 // record; none when the line is taken as a sound record.
 std::optional<Warning> CorruptRecordsWarning(const std::string& line) {
+  std::string hex = line;
+  hex += "\r\n";
+  hex += kEndOfFile;
   const auto image = std::make_unique<ProgramImage>();
-  for (const Warning& warning : ReadHexText(line + "\r\n" + kEndOfFile, *image).outcome.warnings)
+  for (const Warning& warning : ReadHexText(hex, *image).outcome.warnings)
     if (warning.kind == Warning::Kind::kCorruptRecords) return warning;
   return std::nullopt;
 }
