@@ -145,14 +145,12 @@ LineRead LineReader::ReadLine(char* buffer) {
   }
   CopyShortLine(buffer, line, length);
   buffer[length] = '\0';
-  lastLine_ = line;
   pos_ = stop + 1;
   if (block_[stop] == kCr) SkipLineFeedAfterCr();
   return {length, false, false};
 }
 
 LineRead LineReader::ReadLineSlowly(char* buffer) {
-  lastLine_ = nullptr;
   std::size_t stored = 0;
   bool cut = false;
   while (pos_ < end_ || Refill()) {

@@ -41,12 +41,6 @@ class LineReader {
   // NUL as it was. Call only when AtEnd() is false.
   LineRead ReadLine(char* buffer);
 
-  // The characters of the line last read, where the block holds it whole
-  // (nullptr otherwise), with at least kScanWidth readable bytes behind it,
-  // until the next call: checks read them there, not from the buffer that
-  // ReadLine has just written.
-  const char* LastLineInBlock() const { return lastLine_; }
-
   // Whether a 0x1A ended the input.
   bool StoppedAtMark() const { return stoppedAtMark_; }
 
@@ -87,7 +81,6 @@ class LineReader {
   // looked for at once, as that read may wait for a writer that keeps its
   // end open.
   bool lineFeedPending_ = false;
-  const char* lastLine_ = nullptr;
 };
 
 // The offset of the first CR, LF or NUL among the size characters at chars,
