@@ -259,13 +259,6 @@ std::int32_t StrictPairValue(const char* chars) {
   return StrictValue(std::bit_cast<std::uint16_t>(pair));
 }
 
-// Whether the group of four hex bytes at chars is all 0xFF: erased flash,
-// which a padded file holds, its filler too.
-bool IsErasedGroup(const char* chars) {
-  return std::all_of(chars, chars + record::kGroupColumns,
-                     [](char c) { return c == 'F' || c == 'f'; });
-}
-
 // Placed words whose filler is not "00": none in any real build, but for
 // erased words where a file is padded. A filler that the line does not hold
 // is not known, and its record is corrupt.
@@ -276,7 +269,7 @@ std::int64_t NonZeroFillers(std::size_t lineLength, std::int32_t groups) {
     const int column = start + kColumnsReadByGroup;
     if (static_cast<std::size_t>(column) + 2 <= lineLength &&
         (LineBuffer[column] != '0' || LineBuffer[column + 1] != '0') &&
-        !IsErasedGroup(LineBuffer + start))
+        !record::IsErasedGroup(LineBuffer + start))
       ++fillers;
   }
   return fillers;

@@ -20,4 +20,13 @@ inline constexpr std::int32_t kEndOfFile = 1;
 inline constexpr std::int32_t kExtendedSegmentAddress = 2;
 inline constexpr std::int32_t kExtendedLinearAddress = 4;
 inline constexpr std::int32_t kLastKnownType = 5;  // the start linear address
+
+// Whether the group of four bytes whose characters start at group is all
+// 0xFF, of either case: erased flash, which a padded file holds, its filler
+// too.
+inline bool IsErasedGroup(const char* group) {
+  for (int column = 0; column < kGroupColumns; ++column)
+    if (group[column] != 'F' && group[column] != 'f') return false;
+  return true;
+}
 }  // namespace quarvell::record

@@ -27,13 +27,6 @@ int StrictByteAt(const char* line, std::size_t column) {
   return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
 
-// Whether the four bytes at group are all 0xFF, of either case.
-bool IsErasedGroup(const char* group) {
-  for (std::size_t column = 0; column < record::kGroupColumns; column += 2)
-    if (StrictByteAt(group, column) != 0xFF) return false;
-  return true;
-}
-
 std::string Hex(unsigned value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%0*X", digits, value);
@@ -72,7 +65,7 @@ void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumb
     const std::size_t column = record::kDataColumn + 2 * group;
     const int filler = StrictByteAt(line, column + record::kGroupColumns - 2);
     // Erased flash reads as all 0xFF, its filler too, where a file is padded.
-    if (filler == 0 || IsErasedGroup(line + column)) continue;
+    if (filler == 0 || record::IsErasedGroup(line + column)) continue;
     AddProblem(report, lineNumber, [&] {
       return "filler byte of the program word at offset " + Hex(address + group, 4) + " is " +
              Hex(static_cast<unsigned>(filler), 2) + ", not 0";
