@@ -14,6 +14,21 @@ enum ExitCode : int {
   kExitRefused = 3,
 };
 
+// The program's name, which begins each of its messages.
+inline constexpr const char* kProgram = "quarvell-cli";
+
+// An exception as the messages report it.
+struct Failure {
+  const std::filesystem::path* file;  // the file it names; null when none
+  const char* text;  // without a full stop: "File not found", "Out of memory"
+  ExitCode status;
+};
+
+// The exception being handled, as a Failure that points into it: call it
+// only inside a catch block, and use what it gives there. Allocates nothing,
+// so that running out of memory is reported too.
+Failure HandledFailure() noexcept;
+
 // Runs quarvell-cli with args (without the program name); returns the exit
 // code. Output requested by the user goes to out, errors to err, both as
 // UTF-8. Nothing escapes it: any exception is exit code kExitIoError with a

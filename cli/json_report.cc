@@ -1,15 +1,15 @@
 #include "json_report.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "names.h"
+#include "quarvell/warning_words.h"
 
 namespace quarvell {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// Addresses are program addresses, two to a 24-bit word, as the messages and
-// the datasheets count them; the hex file counts four bytes a word.
-std::uint32_t ProgramAddressOf(std::uint32_t byteAddress) { return byteAddress / 2; }
 
 Json Summary(const ConversionReport& report) {
   Json dropped = Json::array();
@@ -39,40 +39,6 @@ Json Summary(const ConversionReport& report) {
   };
 }
 
-// The fields of a warning that its kind uses; the others are null.
-struct WarningFields {
-  const char* kind;
-  bool count;
-  bool total;
-  bool line;
-  bool address;
-  bool earlierLine = false;
-};
-
-WarningFields FieldsOf(ConversionWarning::Kind kind) {
-  using Kind = ConversionWarning::Kind;
-  switch (kind) {
-    case Kind::kUtf16: return {"utf16", false, false, false, false};
-    case Kind::kCorruptRecords: return {"corrupt_records", true, false, true, false};
-    case Kind::kRecordsNotAtLineStart:
-      return {"records_not_at_line_start", true, false, true, false};
-    case Kind::kNonZeroFillers: return {"non_zero_fillers", true, true, true, false};
-    case Kind::kNotProgramWords: return {"not_program_words", true, true, true, false};
-    case Kind::kRecordsTooLong: return {"records_too_long", true, true, true, true};
-    case Kind::kSplitWords: return {"split_words", true, false, true, true};
-    case Kind::kLinearAddressCount: return {"linear_address_count", true, false, true, false};
-    case Kind::kSegmentAddress: return {"segment_address", true, false, true, false};
-    case Kind::kWordsWrittenTwice: return {"words_written_twice", true, false, true, true, true};
-    case Kind::kNoEndOfFile: return {"no_end_of_file", false, false, false, false};
-    case Kind::kRecordsAfterEnd: return {"records_after_end", true, false, true, false};
-    case Kind::kRecordsAfterMark: return {"records_after_mark", true, false, true, false};
-    case Kind::kProgramLeftOut: return {"program_left_out", true, false, true, true};
-    case Kind::kAuxiliaryLeftOut: return {"auxiliary_left_out", true, false, true, true};
-    case Kind::kNoProgramWord: return {"no_program_word", false, false, false, false};
-  }
-  return {"unknown", true, true, true, true, true};
-}
-
 template <typename Value>
 Json IfUsed(bool used, Value value) {
   return used ? Json(value) : Json(nullptr);
@@ -82,13 +48,15 @@ Json IfUsed(bool used, Value value) {
 Json Warnings(const std::vector<ConversionWarning>& warnings) {
   Json list = Json::array();
   for (const ConversionWarning& warning : warnings) {
-    const WarningFields fields = FieldsOf(warning.kind);
-    list.push_back({{"kind", fields.kind},
-                    {"count", IfUsed(fields.count, warning.count)},
-                    {"total", IfUsed(fields.total, warning.total)},
-                    {"first_line", IfUsed(fields.line && warning.firstLine > 0, warning.firstLine)},
-                    {"first_address", IfUsed(fields.address, warning.firstAddress)},
-                    {"earlier_line", IfUsed(fields.earlierLine, warning.earlierLine)}});
+    const WarningWords words = WordsOf(warning);
+    const auto uses = [&](WarningField field) { return (words.fields & field) != 0; };
+    list.push_back(
+        {{"kind", words.name},
+         {"count", IfUsed(uses(kCountField), warning.count)},
+         {"total", IfUsed(uses(kTotalField), warning.total)},
+         {"first_line", IfUsed(uses(kLineField) && warning.firstLine > 0, warning.firstLine)},
+         {"first_address", IfUsed(uses(kAddressField), warning.firstAddress)},
+         {"earlier_line", IfUsed(uses(kEarlierLineField), warning.earlierLine)}});
   }
   return list;
 }
@@ -102,19 +70,40 @@ Json Problems(const ConversionReport& report) {
 
 }  // namespace
 
-JsonReport::JsonReport(const std::string& command, const std::filesystem::path& input,
-                       const std::filesystem::path& output, bool encoded)
-    : object_{{"command", command}, {"input", ShownName(input)}, {"output", ShownName(output)},
-              {"encoded", encoded}, {"result", "failed"},        {"summary", nullptr},
-              {"image", nullptr},   {"warnings", Json::array()}, {"problems", Json::array()},
-              {"problem_count", 0}, {"error", nullptr}} {}
+JsonReport::JsonReport(const Command& command)
+    : command_(command),
+      object_{{"command", command.name},
+              {"input", ShownName(command.input)},
+              {"output", ShownName(command.output)},
+              {"encoded", command.encode},
+              {"result", "failed"},
+              {"summary", nullptr},
+              {"image", nullptr},
+              {"warnings", Json::array()},
+              {"problems", Json::array()},
+              {"problem_count", 0},
+              {"error", nullptr}} {}
 
-void JsonReport::SetConversion(const ConversionReport& report,
-                               const std::vector<ConversionWarning>& warnings) {
+void JsonReport::Read(const ConversionReport& report) {
   object_["summary"] = Summary(report);
-  object_["warnings"] = Warnings(warnings);
+  object_["warnings"] = Warnings(command_.strict ? std::vector<ConversionWarning>{}
+                                                 : report.outcome.warnings);
   object_["problems"] = Problems(report);
   object_["problem_count"] = report.problemCount;
+}
+
+void JsonReport::Refused(const ConversionReport&) { object_["result"] = "refused"; }
+
+void JsonReport::Converted(const ConversionReport& report) {
+  SetWritten({report.imageLength, report.imageFileCrc32, report.imageCrc32});
+}
+
+void JsonReport::Decoded(const ImageFileSums& sums) { SetWritten(sums); }
+
+void JsonReport::Failed(const Failure& failure) {
+  object_["result"] = "failed";
+  object_["error"] = {{"path", ShownName(failure.file != nullptr ? *failure.file : command_.input)},
+                      {"text", failure.text}};
 }
 
 void JsonReport::SetWritten(const ImageFileSums& sums) {
@@ -125,13 +114,6 @@ void JsonReport::SetWritten(const ImageFileSums& sums) {
       {"file_crc32", Crc32Text(sums.fileCrc32)},
       {"image_crc32", Crc32Text(sums.imageCrc32)},
   };
-}
-
-void JsonReport::SetRefused() { object_["result"] = "refused"; }
-
-void JsonReport::SetFailed(const std::filesystem::path& path, const std::string& text) {
-  object_["result"] = "failed";
-  object_["error"] = {{"path", ShownName(path)}, {"text", text}};
 }
 
 std::string JsonReport::Text() const {

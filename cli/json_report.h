@@ -1,35 +1,37 @@
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
 
-#include "quarvell/image.h"
-#include "quarvell/report.h"
+#include "command.h"
 
 namespace quarvell {
 
 // The one JSON object that --json prints for a convert or a decode: every key
-// is always there, null where it does not apply (see the manual page).
-class JsonReport {
+// is always there, null where it does not apply (see the manual page). The
+// messages' content goes into it, and nothing else is printed, so that the
+// stream holds the object alone.
+class JsonReport final : public ReportSink {
  public:
-  JsonReport(const std::string& command, const std::filesystem::path& input,
-             const std::filesystem::path& output, bool encoded);
+  explicit JsonReport(const Command& command);
 
-  // What the read found: the summary, the warnings and the strict problems.
-  void SetConversion(const ConversionReport& report,
-                     const std::vector<ConversionWarning>& warnings);
-  void SetWritten(const ImageFileSums& sums);
-  void SetRefused();
-  void SetFailed(const std::filesystem::path& path, const std::string& text);
+  // What the read found: the summary, the warnings and the strict problems,
+  // noted so that an output that then fails still reports what the input
+  // holds. Under --strict the problems hold what the warnings would say.
+  void Read(const ConversionReport& report) override;
+  void Refused(const ConversionReport& report) override;
+  void Converted(const ConversionReport& report) override;
+  void Decoded(const ImageFileSums& sums) override;
+  void Failed(const Failure& failure) override;
 
   // The object on one line each key, UTF-8; a name or a text that is not
   // UTF-8 has U+FFFD for what UTF-8 cannot show.
   std::string Text() const;
 
  private:
+  void SetWritten(const ImageFileSums& sums);
+
+  const Command& command_;
   nlohmann::ordered_json object_;
 };
 

@@ -4,10 +4,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <iostream>
-#include <new>
 #include <vector>
 
 #include "cli.h"
@@ -56,12 +54,9 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return Main(argc, argv);
-  } catch (const std::bad_alloc&) {
-    std::fputs("quarvell-cli: Out of memory.\n", stderr);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "quarvell-cli: %s.\n", error.what());
   } catch (...) {
-    std::fputs("quarvell-cli: unexpected error.\n", stderr);
+    const quarvell::Failure failure = quarvell::HandledFailure();
+    std::fprintf(stderr, "%s: %s.\n", quarvell::kProgram, failure.text);
+    return failure.status;
   }
-  return quarvell::kExitIoError;
 }

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <iterator>
-#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,14 +95,12 @@ int wmain(int argc, wchar_t** argv) {
   }
   try {
     return Main(argc, argv);
-  } catch (const std::bad_alloc&) {
-    WriteError("quarvell-cli: Out of memory.\n");
-  } catch (const std::exception& error) {
-    WriteError("quarvell-cli: ");
-    WriteError(error.what());
-    WriteError(".\n");
   } catch (...) {
-    WriteError("quarvell-cli: unexpected error.\n");
+    const quarvell::Failure failure = quarvell::HandledFailure();
+    WriteError(quarvell::kProgram);
+    WriteError(": ");
+    WriteError(failure.text);
+    WriteError(".\n");
+    return failure.status;
   }
-  return quarvell::kExitIoError;
 }

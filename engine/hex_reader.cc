@@ -228,12 +228,10 @@ void PlaceDataRecord(ProgramImage& image, RecordWords words) {
   image.ImageLength = std::max(image.ImageLength, words.start + 3 * words.groups);
 }
 
-// The toolchain counts program memory in program addresses, two to a word,
-// where the hex file counts four bytes a word.
+// The program address of a record's group.
 std::uint64_t ProgramAddress(std::int32_t byteAddress, std::int32_t group) {
-  return (std::uint64_t{static_cast<std::uint32_t>(byteAddress)} +
-          std::uint64_t{record::kGroupBytes} * static_cast<std::uint64_t>(group)) /
-         2;
+  return ProgramAddressOf(std::uint64_t{static_cast<std::uint32_t>(byteAddress)} +
+                          std::uint64_t{record::kGroupBytes} * static_cast<std::uint64_t>(group));
 }
 
 // What the reading follows besides the image and the report.

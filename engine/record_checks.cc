@@ -74,7 +74,7 @@ void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumb
 }
 
 std::string DataBytes(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " data byte" : " data bytes");
+  return CountedText(static_cast<std::int64_t>(count), "data byte", "data bytes");
 }
 
 // The checks that depend on a well-formed record's type.

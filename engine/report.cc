@@ -38,6 +38,8 @@ std::string CorruptCausesText(unsigned causes) {
   return text;
 }
 
+std::string LineText(std::int64_t line) { return "line " + std::to_string(line); }
+
 std::string CountedText(std::int64_t count, const char* one, const char* many) {
   return std::to_string(count) + ' ' + (count == 1 ? one : many);
 }

@@ -101,6 +101,17 @@ std::string CorruptCausesText(unsigned causes);
 // 0x00FF52.
 std::string ProgramAddressText(std::uint32_t address);
 
+// The program address of a byte address of the hex file: the toolchain and
+// the datasheets count program memory two addresses to a 24-bit word, where
+// the hex file counts four bytes. Exact below 2^33, so for a record's words
+// past 0xFFFFFFFF too.
+constexpr std::uint32_t ProgramAddressOf(std::uint64_t byteAddress) {
+  return static_cast<std::uint32_t>(byteAddress / 2);
+}
+
+// A line of the input as every message names it: "line 12".
+std::string LineText(std::int64_t line);
+
 // A CRC-32 as every message writes it: eight lower-case hex digits, the
 // leading zeros kept.
 std::string Crc32Text(std::uint32_t crc);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "cli.h"
+#include "quarvell/image.h"
+#include "quarvell/report.h"
+
+namespace quarvell {
+
+// "-" is the standard stream: standard input as INPUT, standard output as
+// OUTPUT. "./-" names a file called "-".
+inline bool IsStandardStream(const std::filesystem::path& file) { return file == "-"; }
+
+// A command line as RunCli parsed it.
+struct Command {
+  std::string name;  // "convert" or "decode"
+  bool encode = false;
+  bool verbose = false;
+  bool strict = false;
+  bool json = false;
+  std::filesystem::path input;  // "-": standard input
+  std::filesystem::path output;  // as named, or the default
+  // OUTPUT is "-", or another name of the file that standard output writes
+  // to: the image goes there, and what the user asked for to standard error.
+  bool toStandardOutput = false;
+};
+
+// Where a command's report goes as the command runs: said in words
+// (WordsReport) or gathered into the --json object (JsonReport). Every
+// command takes the same road and tells its sink what happened on it.
+class ReportSink {
+ public:
+  virtual ~ReportSink() = default;
+  // The input is read; the output is not opened yet.
+  virtual void Read(const ConversionReport& report) = 0;
+  // --strict refused the input: nothing written.
+  virtual void Refused(const ConversionReport& report) = 0;
+  virtual void Converted(const ConversionReport& report) = 0;
+  virtual void Decoded(const ImageFileSums& sums) = 0;
+  // Inside the catch block, while failure points into the exception.
+  virtual void Failed(const Failure& failure) = 0;
+};
+
+}  // namespace quarvell

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <ostream>
+
+#include "command.h"
+
+namespace quarvell {
+
+// A command's report in words: the warnings on err as soon as the input is
+// read, so that they are said even when the output then fails and before a
+// long write to a pipe; what --strict refused and the errors on err too; the
+// --verbose summary on report, standard output unless the image goes there.
+class WordsReport final : public ReportSink {
+ public:
+  WordsReport(const Command& command, std::ostream& report, std::ostream& err);
+
+  void Read(const ConversionReport& report) override;
+  void Refused(const ConversionReport& report) override;
+  void Converted(const ConversionReport& report) override;
+  void Decoded(const ImageFileSums&) override {}
+  void Failed(const Failure& failure) override;
+
+ private:
+  // The input as the messages show it.
+  std::string Input() const;
+
+  const Command& command_;
+  std::ostream& report_;
+  std::ostream& err_;
+};
+
+}  // namespace quarvell

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "quarvell/report.h"
+
+namespace quarvell {
+
+// The fields of a ConversionWarning that a kind uses; --json gives the
+// others as null.
+enum WarningField : unsigned {
+  kCountField = 1,
+  kTotalField = 2,
+  kLineField = 4,
+  kAddressField = 8,
+  kEarlierLineField = 16,
+};
+
+// All that the fronts say of one warning, worded here once for every front,
+// so that a new kind is one function in warning_words.cc. The engine gives
+// the words; the fronts print or show them.
+struct WarningWords {
+  const char* name;  // the kind's name in --json: "corrupt_records"
+  unsigned fields;  // WarningField, of the fields the kind uses
+  std::string line;  // the command line's, after "INPUT: warning: "
+  std::string paragraph;  // the windows' and the page's, whole sentences
+};
+
+WarningWords WordsOf(const ConversionWarning& warning);
+
+}  // namespace quarvell
