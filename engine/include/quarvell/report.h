@@ -21,8 +21,9 @@ enum class Checking {
 };
 
 // Something a conversion's image lacks, or may hold wrongly, that the user is
-// told of whether or not the image is written. Each front words it for its
-// own place; the fields a kind does not use stay 0.
+// told of whether or not the image is written. WordsOf
+// (quarvell/warning_words.h) words it for every front; the fields a kind
+// does not use stay 0.
 struct ConversionWarning {
   enum class Kind {
     // The input is UTF-16 text, not the plain text of a hex file; what else

@@ -1,0 +1,69 @@
+#include "quarvell/warning_words.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quarvell {
+namespace {
+
+using Kind = ConversionWarning::Kind;
+
+// The texts themselves are compared whole where each front shows them
+// (tests/cli, tests/ui/common); here, what holds for every kind.
+
+std::vector<Kind> EveryKind() {
+  std::vector<Kind> kinds;
+  for (int kind = 0; kind <= static_cast<int>(Kind::kNoProgramWord); ++kind)
+    kinds.push_back(static_cast<Kind>(kind));
+  return kinds;
+}
+
+TEST(WarningWords, GiveEachKindANameOfItsOwnALineAndAParagraph) {
+  std::set<std::string> names;
+  for (const Kind kind : EveryKind()) {
+    const WarningWords words = WordsOf({.kind = kind, .count = 2, .total = 3, .firstLine = 4});
+    SCOPED_TRACE(words.name);
+    EXPECT_TRUE(std::regex_match(words.name, std::regex("[a-z0-9]+(_[a-z0-9]+)*")));
+    EXPECT_TRUE(names.insert(words.name).second) << "named twice";
+    // The line follows "INPUT: warning: "; the paragraph stands alone in a box.
+    EXPECT_TRUE(std::regex_match(words.line, std::regex("[a-z0-9].*[^.]")));
+    EXPECT_TRUE(std::regex_match(words.paragraph, std::regex("[A-Z0-9].*[.?]")));
+  }
+}
+
+// What the words say of a warning --json gives too: no field that --json
+// leaves null is in either text. (Not every field given is worded: the
+// left-out words' first line is for a program, not for a reader.) The values
+// are told apart from any other number in the texts.
+TEST(WarningWords, SayNoFieldThatJsonLeavesNull) {
+  const std::vector<std::pair<WarningField, std::regex>> shown = {
+      {kCountField, std::regex(R"(\b7\b)")},
+      {kTotalField, std::regex(R"(\b11\b)")},
+      {kLineField, std::regex(R"(\bline 13\b)")},
+      {kAddressField, std::regex(R"(\b0x001234\b)")},
+      {kEarlierLineField, std::regex(R"(\bline 5\b)")},
+  };
+  for (const Kind kind : EveryKind()) {
+    const WarningWords words = WordsOf({.kind = kind,
+                                        .count = 7,
+                                        .total = 11,
+                                        .firstLine = 13,
+                                        .firstAddress = 0x1234,
+                                        .earlierLine = 5,
+                                        .causes = ConversionWarning::kWrongChecksum});
+    SCOPED_TRACE(words.name);
+    for (const auto& [field, value] : shown) {
+      if ((words.fields & field) != 0) continue;
+      EXPECT_FALSE(std::regex_search(words.line, value)) << field << " in " << words.line;
+      EXPECT_FALSE(std::regex_search(words.paragraph, value)) << field << " in " << words.paragraph;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarvell
