@@ -141,9 +141,9 @@ int Execute(const Command& command, ReportSink& sink) {
       return kExitDone;
     }
     const ConversionReport report = ConvertHexFile(
-        InputOf(command), OutputOf(command),
-        command.encode ? Encoding::kEncoded : Encoding::kPlain, CheckingOf(command),
-        [&](const ConversionReport& read) { sink.Read(read); }, SumsOf(command));
+        InputOf(command), OutputOf(command), command.encode ? Encoding::kEncoded : Encoding::kPlain,
+        CheckingOf(command), [&](const ConversionReport& read) { sink.Read(read); },
+        SumsOf(command));
     if (command.strict && report.problemCount > 0) {
       sink.Refused(report);
       return kExitRefused;

@@ -86,8 +86,8 @@ JsonReport::JsonReport(const Command& command)
 
 void JsonReport::Read(const ConversionReport& report) {
   object_["summary"] = Summary(report);
-  object_["warnings"] = Warnings(command_.strict ? std::vector<ConversionWarning>{}
-                                                 : report.outcome.warnings);
+  object_["warnings"] =
+      Warnings(command_.strict ? std::vector<ConversionWarning>{} : report.outcome.warnings);
   object_["problems"] = Problems(report);
   object_["problem_count"] = report.problemCount;
 }

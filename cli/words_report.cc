@@ -117,8 +117,8 @@ void WordsReport::Converted(const ConversionReport& report) {
 }
 
 void WordsReport::Failed(const Failure& failure) {
-  err_ << kProgram << ": " << (failure.file != nullptr ? ShownName(*failure.file) : Input())
-       << ": " << failure.text << ".\n";
+  err_ << kProgram << ": " << (failure.file != nullptr ? ShownName(*failure.file) : Input()) << ": "
+       << failure.text << ".\n";
 }
 
 }  // namespace quarvell

@@ -57,8 +57,8 @@ WarningWords RecordsNotAtLineStart(const Warning& warning) {
 // Non-zero fillers, in some words or in most, what ends says of them.
 WarningWords Fillers(const Warning& warning, const char* name, const char* ends) {
   const std::string words = Words(warning.count) + " of " + std::to_string(warning.total);
-  const std::string filler = " a filler byte that is not 0, the first at " +
-                             LineText(warning.firstLine) + ends;
+  const std::string filler =
+      " a filler byte that is not 0, the first at " + LineText(warning.firstLine) + ends;
   return {name, kCountField | kTotalField | kLineField, words + " placed with" + filler,
           words + OneOrMany(warning.count, " has", " have") + filler + "."};
 }
@@ -168,10 +168,9 @@ WarningWords ProgramLeftOut(const Warning& warning) {
 }
 
 WarningWords AuxiliaryLeftOut(const Warning& warning) {
-  WarningWords words = WordsLeftOut(
-      warning, "auxiliary_left_out", " in auxiliary flash",
-      "the image holds main flash only, up to program address " +
-          ProgramAddressText(kLastImageAddress));
+  WarningWords words = WordsLeftOut(warning, "auxiliary_left_out", " in auxiliary flash",
+                                    "the image holds main flash only, up to program address " +
+                                        ProgramAddressText(kLastImageAddress));
   words.paragraph += '.';
   return words;
 }
@@ -205,8 +204,10 @@ WarningWords WordsOf(const ConversionWarning& warning) {
     case Kind::kAuxiliaryLeftOut: return AuxiliaryLeftOut(warning);
     case Kind::kNoProgramWord: return NoProgramWord(warning);
   }
-  return {"unknown", kCountField | kTotalField | kLineField | kAddressField | kEarlierLineField,
-          {}, {}};
+  return {"unknown",
+          kCountField | kTotalField | kLineField | kAddressField | kEarlierLineField,
+          {},
+          {}};
 }
 
 }  // namespace quarvell
