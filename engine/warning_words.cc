@@ -54,7 +54,7 @@ WarningWords RecordsNotAtLineStart(const Warning& warning) {
           records + Was(count) + skipped + "."};
 }
 
-// Non-zero fillers, in some words or in most, what ends says of them.
+// Placed words whose filler byte is not 0; ends says what that means.
 WarningWords Fillers(const Warning& warning, const char* name, const char* ends) {
   const std::string words = Words(warning.count) + " of " + std::to_string(warning.total);
   const std::string filler =
@@ -148,7 +148,7 @@ WarningWords RecordsAfterMark(const Warning& warning) {
                         " after a 0x1A, which ends the input, from ");
 }
 
-// Program words outside the image, where says from where, why says why.
+// Program words that the image leaves out: where they are, and why.
 WarningWords WordsLeftOut(const Warning& warning, const char* name, const char* where,
                           const std::string& why) {
   const std::string text = Words(warning.count) + where + Was(warning.count) + " left out, " +
