@@ -51,11 +51,14 @@ std::vector<std::uint8_t> ConvertText(const std::string& hex, bool encode) {
 std::vector<std::uint8_t> ImageFileOfText(const std::string& hex) {
   const auto image = std::make_unique<ProgramImage>();
   ReadHexText(hex, *image);
-  const ImageHeader header = HeaderFor(static_cast<std::uint32_t>(image->ImageLength));
-  std::vector<std::uint8_t> file(header.size() + image->used().size());
-  std::copy(header.begin(), header.end(), file.begin());
-  std::copy(image->used().begin(), image->used().end(), file.begin() + header.size());
-  return file;
+  return ImageFileOf(*image, Encoding::kPlain);
+}
+
+std::vector<std::uint8_t> WithHeader(const std::vector<std::uint8_t>& image) {
+  const auto held = std::make_unique<ProgramImage>();
+  std::copy(image.begin(), image.end(), held->bytes.begin());
+  held->ImageLength = static_cast<std::int32_t>(image.size());
+  return ImageFileOf(*held, Encoding::kPlain);
 }
 
 std::vector<std::uint8_t> ImageWith(std::size_t length, std::size_t offset,

@@ -22,6 +22,9 @@ std::uint32_t HeaderOf(const std::filesystem::path& path);
 std::vector<std::uint8_t> ConvertText(const std::string& hex, bool encode = false);
 // The same bytes, read from memory: what the image file would hold.
 std::vector<std::uint8_t> ImageFileOfText(const std::string& hex);
+// The plain image file of an image whose used bytes are image: its header,
+// then those bytes.
+std::vector<std::uint8_t> WithHeader(const std::vector<std::uint8_t>& image);
 
 // An image of length bytes, all 0xFF but for the given bytes at offset.
 std::vector<std::uint8_t> ImageWith(std::size_t length, std::size_t offset,
