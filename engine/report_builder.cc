@@ -66,39 +66,40 @@ namespace {
 
 using Kind = ConversionWarning::Kind;
 
+// Tells warning when its count is above 0.
+void AddCounted(std::vector<ConversionWarning>& warnings, const ConversionWarning& warning) {
+  if (warning.count > 0) warnings.push_back(warning);
+}
+
+// The same for a kind that gives only the count and the line of the first.
+void AddCounted(std::vector<ConversionWarning>& warnings, Kind kind, std::int64_t count,
+                std::int64_t firstLine) {
+  AddCounted(warnings, {.kind = kind, .count = count, .firstLine = firstLine});
+}
+
 void AddWarningsOfRecords(const ConversionReport& report,
                           std::vector<ConversionWarning>& warnings) {
-  if (report.corruptRecords > 0)
-    warnings.push_back({.kind = Kind::kCorruptRecords,
+  AddCounted(warnings, {.kind = Kind::kCorruptRecords,
                         .count = report.corruptRecords,
                         .firstLine = report.firstCorruptLine,
                         .causes = report.corruptCauses});
-  if (report.recordsNotAtLineStart > 0)
-    warnings.push_back({.kind = Kind::kRecordsNotAtLineStart,
-                        .count = report.recordsNotAtLineStart,
-                        .firstLine = report.firstRecordNotAtLineStart});
-  if (const std::int64_t fillers = report.nonZeroFillers; fillers > 0)
-    warnings.push_back(
-        {2 * fillers > report.programWordsPlaced ? Kind::kNotProgramWords : Kind::kNonZeroFillers,
-         fillers, report.programWordsPlaced, report.firstNonZeroFiller});
-  if (report.wordsLostToLength > 0)
-    warnings.push_back({Kind::kRecordsTooLong, report.wordsLostToLength, report.recordsLosingWords,
+  AddCounted(warnings, Kind::kRecordsNotAtLineStart, report.recordsNotAtLineStart,
+             report.firstRecordNotAtLineStart);
+  const std::int64_t fillers = report.nonZeroFillers;
+  AddCounted(warnings, {2 * fillers > report.programWordsPlaced ? Kind::kNotProgramWords
+                                                                : Kind::kNonZeroFillers,
+                        fillers, report.programWordsPlaced, report.firstNonZeroFiller});
+  AddCounted(warnings, {Kind::kRecordsTooLong, report.wordsLostToLength, report.recordsLosingWords,
                         report.firstRecordLosingWords, report.firstWordLostToLength});
-  if (report.wordsSplit > 0)
-    warnings.push_back({.kind = Kind::kSplitWords,
+  AddCounted(warnings, {.kind = Kind::kSplitWords,
                         .count = report.wordsSplit,
                         .firstLine = report.firstSplitLine,
                         .firstAddress = report.firstSplitWord});
-  if (report.linearAddressesMiscounted > 0)
-    warnings.push_back({.kind = Kind::kLinearAddressCount,
-                        .count = report.linearAddressesMiscounted,
-                        .firstLine = report.firstLinearAddressMiscounted});
-  if (report.wordsAtSegmentAddresses > 0)
-    warnings.push_back({.kind = Kind::kSegmentAddress,
-                        .count = report.wordsAtSegmentAddresses,
-                        .firstLine = report.firstMovingSegmentRecord});
-  if (report.wordsWrittenTwice > 0)
-    warnings.push_back({.kind = Kind::kWordsWrittenTwice,
+  AddCounted(warnings, Kind::kLinearAddressCount, report.linearAddressesMiscounted,
+             report.firstLinearAddressMiscounted);
+  AddCounted(warnings, Kind::kSegmentAddress, report.wordsAtSegmentAddresses,
+             report.firstMovingSegmentRecord);
+  AddCounted(warnings, {.kind = Kind::kWordsWrittenTwice,
                         .count = report.wordsWrittenTwice,
                         .firstLine = report.firstRewriteLine,
                         .firstAddress = report.firstRewrittenWord,
@@ -107,14 +108,9 @@ void AddWarningsOfRecords(const ConversionReport& report,
 
 void AddWarningsOfTheEnd(const ConversionReport& report, std::vector<ConversionWarning>& warnings) {
   if (!report.endOfFileRecord) warnings.push_back({Kind::kNoEndOfFile});
-  if (report.recordsAfterEnd > 0)
-    warnings.push_back({.kind = Kind::kRecordsAfterEnd,
-                        .count = report.recordsAfterEnd,
-                        .firstLine = report.firstRecordAfterEnd});
-  if (report.recordsAfterMark > 0)
-    warnings.push_back({.kind = Kind::kRecordsAfterMark,
-                        .count = report.recordsAfterMark,
-                        .firstLine = report.firstRecordAfterMark});
+  AddCounted(warnings, Kind::kRecordsAfterEnd, report.recordsAfterEnd, report.firstRecordAfterEnd);
+  AddCounted(warnings, Kind::kRecordsAfterMark, report.recordsAfterMark,
+             report.firstRecordAfterMark);
 }
 
 }  // namespace
@@ -125,11 +121,9 @@ std::vector<ConversionWarning> WarningsOf(const ConversionReport& report,
   std::vector<ConversionWarning> warnings;
   AddWarningsOfRecords(report, warnings);
   AddWarningsOfTheEnd(report, warnings);
-  if (leftOut.main.words > 0)
-    warnings.push_back(
-        {Kind::kProgramLeftOut, leftOut.main.words, 0, leftOut.main.line, leftOut.main.first});
-  if (leftOut.auxiliary.words > 0)
-    warnings.push_back({Kind::kAuxiliaryLeftOut, leftOut.auxiliary.words, 0, leftOut.auxiliary.line,
+  AddCounted(warnings,
+             {Kind::kProgramLeftOut, leftOut.main.words, 0, leftOut.main.line, leftOut.main.first});
+  AddCounted(warnings, {Kind::kAuxiliaryLeftOut, leftOut.auxiliary.words, 0, leftOut.auxiliary.line,
                         leftOut.auxiliary.first});
   if (report.programWordsPlaced == 0) warnings.push_back({Kind::kNoProgramWord});
   return warnings;

@@ -28,6 +28,7 @@
 namespace quarvell {
 namespace {
 
+using testing::CorruptRecords;
 using testing::ExtendedAddress;
 using testing::ImageFileOfText;
 using testing::ImageWith;
@@ -47,11 +48,6 @@ std::optional<Warning> CorruptRecordsWarning(const std::string& line) {
   for (const Warning& warning : ReadHexText(hex, *image).outcome.warnings)
     if (warning.kind == Warning::Kind::kCorruptRecords) return warning;
   return std::nullopt;
-}
-
-// The warning of one corrupt record, the first line, corrupt by cause.
-Warning OneCorruptRecord(unsigned cause) {
-  return {.kind = Warning::Kind::kCorruptRecords, .count = 1, .firstLine = 1, .causes = cause};
 }
 
 // The value that a pair of characters decodes to, as the image takes it.
@@ -112,7 +108,8 @@ TEST(QuickRecordCheck, FindsACharacterThatIsNoHexDigitInEveryColumn) {
         const std::string notHex = NotHexInPlaceOf(pair, high);
         ASSERT_EQ(DecodedByte(notHex), DecodedByte(pair)) << notHex;
         const std::string line = record.substr(0, column) + notHex + record.substr(column + 2);
-        EXPECT_EQ(CorruptRecordsWarning(line), OneCorruptRecord(Warning::kNonHexCharacter)) << line;
+        EXPECT_EQ(CorruptRecordsWarning(line), CorruptRecords(1, 1, Warning::kNonHexCharacter))
+            << line;
       }
     }
   }
@@ -123,18 +120,12 @@ TEST(QuickRecordCheck, FindsAWrongByteInEveryColumnButTheCount) {
     for (std::size_t column = 3; column < record.size(); ++column) {
       std::string line = record;
       line[column] = line[column] == '0' ? '1' : '0';
-      EXPECT_EQ(CorruptRecordsWarning(line), OneCorruptRecord(Warning::kWrongChecksum)) << line;
+      EXPECT_EQ(CorruptRecordsWarning(line), CorruptRecords(1, 1, Warning::kWrongChecksum)) << line;
     }
   }
 }
 
-struct PlacementCase {
-  const char* name;
-  std::string hex;
-  Bytes image;
-};
-
-void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+using PlacementCase = testing::ImageCase;
 
 class Placement : public ::testing::TestWithParam<PlacementCase> {};
 

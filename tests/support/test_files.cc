@@ -61,6 +61,8 @@ std::vector<std::uint8_t> WithHeader(const std::vector<std::uint8_t>& image) {
   return ImageFileOf(*held, Encoding::kPlain);
 }
 
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<std::uint8_t> ImageWith(std::size_t length, std::size_t offset,
                                     const std::vector<std::uint8_t>& bytes) {
   std::vector<std::uint8_t> image(length, 0xFF);
@@ -78,6 +80,13 @@ std::string Record(unsigned address, unsigned type, const std::vector<std::uint8
 std::string ExtendedAddress(unsigned upper, const std::string& lineEnd) {
   return Record(0, 4, {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)},
                 lineEnd);
+}
+
+ConversionWarning CorruptRecords(std::int64_t count, std::int64_t firstLine, unsigned causes) {
+  return {.kind = ConversionWarning::Kind::kCorruptRecords,
+          .count = count,
+          .firstLine = firstLine,
+          .causes = causes};
 }
 
 }  // namespace quarvell::testing
