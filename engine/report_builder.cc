@@ -71,10 +71,12 @@ void AddCounted(std::vector<ConversionWarning>& warnings, const ConversionWarnin
   if (warning.count > 0) warnings.push_back(warning);
 }
 
-// The same for a kind that gives only the count and the line of the first.
+// The same for a kind that gives only the count, the line of the first
+// and, for some, its address.
 void AddCounted(std::vector<ConversionWarning>& warnings, Kind kind, std::int64_t count,
-                std::int64_t firstLine) {
-  AddCounted(warnings, {.kind = kind, .count = count, .firstLine = firstLine});
+                std::int64_t firstLine, std::uint32_t firstAddress = 0) {
+  AddCounted(warnings,
+             {.kind = kind, .count = count, .firstLine = firstLine, .firstAddress = firstAddress});
 }
 
 void AddWarningsOfRecords(const ConversionReport& report,
@@ -91,10 +93,8 @@ void AddWarningsOfRecords(const ConversionReport& report,
                         fillers, report.programWordsPlaced, report.firstNonZeroFiller});
   AddCounted(warnings, {Kind::kRecordsTooLong, report.wordsLostToLength, report.recordsLosingWords,
                         report.firstRecordLosingWords, report.firstWordLostToLength});
-  AddCounted(warnings, {.kind = Kind::kSplitWords,
-                        .count = report.wordsSplit,
-                        .firstLine = report.firstSplitLine,
-                        .firstAddress = report.firstSplitWord});
+  AddCounted(warnings, Kind::kSplitWords, report.wordsSplit, report.firstSplitLine,
+             report.firstSplitWord);
   AddCounted(warnings, Kind::kLinearAddressCount, report.linearAddressesMiscounted,
              report.firstLinearAddressMiscounted);
   AddCounted(warnings, Kind::kSegmentAddress, report.wordsAtSegmentAddresses,
@@ -121,10 +121,10 @@ std::vector<ConversionWarning> WarningsOf(const ConversionReport& report,
   std::vector<ConversionWarning> warnings;
   AddWarningsOfRecords(report, warnings);
   AddWarningsOfTheEnd(report, warnings);
-  AddCounted(warnings,
-             {Kind::kProgramLeftOut, leftOut.main.words, 0, leftOut.main.line, leftOut.main.first});
-  AddCounted(warnings, {Kind::kAuxiliaryLeftOut, leftOut.auxiliary.words, 0, leftOut.auxiliary.line,
-                        leftOut.auxiliary.first});
+  AddCounted(warnings, Kind::kProgramLeftOut, leftOut.main.words, leftOut.main.line,
+             leftOut.main.first);
+  AddCounted(warnings, Kind::kAuxiliaryLeftOut, leftOut.auxiliary.words, leftOut.auxiliary.line,
+             leftOut.auxiliary.first);
   if (report.programWordsPlaced == 0) warnings.push_back({Kind::kNoProgramWord});
   return warnings;
 }

@@ -26,6 +26,16 @@ using testing::Record;
 using Kind = ConversionWarning::Kind;
 using Warning = ConversionWarning;
 
+// The warning of one program word, at address, that the record at line
+// writes again after the one at earlierLine.
+Warning OneWordWrittenTwice(std::int64_t line, std::uint32_t address, std::int64_t earlierLine) {
+  return {.kind = Kind::kWordsWrittenTwice,
+          .count = 1,
+          .firstLine = line,
+          .firstAddress = address,
+          .earlierLine = earlierLine};
+}
+
 // Two program words at program address 0, fillers 0.
 const std::string kWords = Record(0x0000, 0, {1, 2, 3, 0, 4, 5, 6, 0});
 const std::string kMore = Record(0x0008, 0, {7, 8, 9, 0});
@@ -84,11 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kWords + ":04000800070G0900D4\r\n" + kMore + kEndOfFile,
                     {CorruptRecords(1, 2, Warning::kNonHexCharacter),
                      // Sent again, the record writes its word twice.
-                     {.kind = Kind::kWordsWrittenTwice,
-                      .count = 1,
-                      .firstLine = 3,
-                      .firstAddress = 0x000004,
-                      .earlierLine = 2}},
+                     OneWordWrittenTwice(3, 0x000004, 2)},
                     "2: non-hex character 'G' at column 13"},
         // A NUL where the line break was hides the record after it.
         WarningCase{"NulForALineBreak",
@@ -111,11 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"SeveralCauses",
                     ":0400080007080900D5\r\n" + kWords + ":04000800070809\r\n" + kEndOfFile,
                     {CorruptRecords(2, 1, Warning::kWrongChecksum | Warning::kFewerCharacters),
-                     {.kind = Kind::kWordsWrittenTwice,
-                      .count = 1,
-                      .firstLine = 3,
-                      .firstAddress = 0x000004,
-                      .earlierLine = 1}},
+                     OneWordWrittenTwice(3, 0x000004, 1)},
                     "1: checksum is 0xD5, should be 0xDC"},
         WarningCase{"OneFillerNotZero",
                     kWords + Record(0x0008, 0, {7, 8, 9, 0x0A}) + kEndOfFile,
@@ -182,11 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"TwoFilesMerged",
                     kWords + Record(0x0400, 0, {1, 2, 3, 0}) + Record(0x0000, 0, {9, 9, 9, 0}) +
                         Record(0x0800, 0, {1, 2, 3, 0}) + kEndOfFile,
-                    {{.kind = Kind::kWordsWrittenTwice,
-                      .count = 1,
-                      .firstLine = 3,
-                      .firstAddress = 0x000000,
-                      .earlierLine = 1}},
+                    {OneWordWrittenTwice(3, 0x000000, 1)},
                     "3: data record overwrites program address 0x000000, written at line 1"},
         WarningCase{
             "WordSplitBetweenTwoRecords",
