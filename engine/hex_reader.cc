@@ -10,6 +10,7 @@
 #include "program_fit.h"
 #include "record.h"
 #include "record_checks.h"
+#include "report_builder.h"
 
 namespace quarvell {
 

@@ -1,13 +1,11 @@
 #include "record_checks.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
 
-#include "quarvell/image.h"
 #include "record.h"
+#include "report_builder.h"
 
 namespace quarvell {
 namespace {
@@ -56,10 +54,9 @@ void AddNonHexProblem(const char* line, std::size_t column, std::int64_t lineNum
   });
 }
 
-void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumber,
+// The fillers of a data record at offset, with dataBytes data bytes.
+void CheckFillers(const char* line, std::size_t dataBytes, unsigned offset, std::int64_t lineNumber,
                   ConversionReport& report) {
-  const auto address = static_cast<unsigned>(StrictByteAt(line, record::kAddressColumn) * 256 +
-                                             StrictByteAt(line, record::kAddressColumn + 2));
   for (std::size_t group = 0; group + record::kGroupBytes <= dataBytes;
        group += record::kGroupBytes) {
     const std::size_t column = record::kDataColumn + 2 * group;
@@ -67,7 +64,7 @@ void CheckFillers(const char* line, std::size_t dataBytes, std::int64_t lineNumb
     // Erased flash reads as all 0xFF, its filler too, where a file is padded.
     if (filler == 0 || record::IsErasedGroup(line + column)) continue;
     AddProblem(report, lineNumber, [&] {
-      return "filler byte of the program word at offset " + Hex(address + group, 4) + " is " +
+      return "filler byte of the program word at offset " + Hex(offset + group, 4) + " is " +
              Hex(static_cast<unsigned>(filler), 2) + ", not 0";
     });
   }
@@ -90,7 +87,7 @@ void CheckRecordKind(const char* line, std::size_t count, bool fillers, std::int
   if (type == record::kData && offset % record::kGroupBytes != 0)
     AddProblem(report, lineNumber,
                [&] { return "data record at offset " + Hex(offset, 4) + ", not a multiple of 4"; });
-  if (type == record::kData && fillers) CheckFillers(line, count, lineNumber, report);
+  if (type == record::kData && fillers) CheckFillers(line, count, offset, lineNumber, report);
   // Segment 0 moves nothing.
   if (type == record::kExtendedSegmentAddress &&
       (count != 2 || StrictByteAt(line, record::kDataColumn) != 0 ||
@@ -105,27 +102,6 @@ void CheckRecordKind(const char* line, std::size_t count, bool fillers, std::int
     AddProblem(report, lineNumber,
                [&] { return "record of unknown type " + Hex(static_cast<unsigned>(type), 2); });
 }
-
-}  // namespace
-
-bool ListsProblemAt(const ConversionReport& report, std::int64_t line) {
-  return report.problems.size() < ConversionReport::kMaxProblems ||
-         report.problems.back().line > line;
-}
-
-void AddProblem(ConversionReport& report, std::int64_t line, std::string text) {
-  ++report.problemCount;
-  // Problems found once the input is read belong before those of later lines.
-  auto& problems = report.problems;
-  const auto at =
-      std::upper_bound(problems.begin(), problems.end(), line,
-                       [](std::int64_t l, const auto& problem) { return l < problem.line; });
-  if (problems.size() == ConversionReport::kMaxProblems && at == problems.end()) return;
-  problems.insert(at, {line, std::move(text)});
-  if (problems.size() > ConversionReport::kMaxProblems) problems.pop_back();
-}
-
-namespace {
 
 using Warning = ConversionWarning;
 
@@ -224,119 +200,6 @@ void CheckRecordLine(const char* line, LineRead read, ConversionReport& report) 
 
 void CheckSoundRecord(const char* line, std::size_t count, bool fillers, ConversionReport& report) {
   CheckRecordKind(line, count, fillers, report.linesRead, report);
-}
-
-void CountWordsLeftOut(const WordsLeftOut& leftOut, ConversionReport& report) {
-  report.outcome.programWordsLeftOut = leftOut.main.words;
-  report.outcome.firstWordLeftOut = leftOut.main.first;
-  report.auxiliaryWordsLeftOut = leftOut.auxiliary.words;
-  report.firstAuxiliaryWordLeftOut = leftOut.auxiliary.first;
-  if (leftOut.main.words > 0)
-    AddProblem(report, leftOut.main.line,
-               CountedText(leftOut.main.words, "program word", "program words") +
-                   " past the end of the image, the first at program address " +
-                   ProgramAddressText(leftOut.main.first));
-  if (leftOut.auxiliary.words > 0)
-    AddProblem(report, leftOut.auxiliary.line,
-               CountedText(leftOut.auxiliary.words, "program word", "program words") +
-                   " in auxiliary flash, the first at program address " +
-                   ProgramAddressText(leftOut.auxiliary.first));
-}
-
-void FinishReport(std::int32_t imageLength, ConversionReport& report) {
-  // The line where reading ended: the end-of-file record, or the one after the last.
-  const std::int64_t endLine = report.linesRead + (report.endOfFileRecord ? 0 : 1);
-  if (!report.endOfFileRecord) AddProblem(report, endLine, "no end-of-file record");
-  if (report.recordsAfterEnd > 0)
-    AddProblem(report, report.firstRecordAfterEnd,
-               CountedText(report.recordsAfterEnd, "record", "records") +
-                   " after the end-of-file record, never read");
-  if (report.recordsAfterMark > 0)
-    AddProblem(report, report.firstRecordAfterMark,
-               CountedText(report.recordsAfterMark, "record", "records") +
-                   " after a 0x1A, which ends the input, never read");
-  if (report.programWordsPlaced == 0)
-    AddProblem(report, endLine, "no program word placed in the image");
-  // Every other problem is one of its NULs.
-  if (report.utf16) {
-    report.problems.clear();
-    report.problemCount = 0;
-    AddProblem(report, 1, "UTF-16 text, not the plain text of a hex file");
-  }
-  report.imageLength = imageLength;
-}
-
-namespace {
-
-using Kind = ConversionWarning::Kind;
-
-void AddWarningsOfRecords(const ConversionReport& report,
-                          std::vector<ConversionWarning>& warnings) {
-  if (report.corruptRecords > 0)
-    warnings.push_back({.kind = Kind::kCorruptRecords,
-                        .count = report.corruptRecords,
-                        .firstLine = report.firstCorruptLine,
-                        .causes = report.corruptCauses});
-  if (report.recordsNotAtLineStart > 0)
-    warnings.push_back({.kind = Kind::kRecordsNotAtLineStart,
-                        .count = report.recordsNotAtLineStart,
-                        .firstLine = report.firstRecordNotAtLineStart});
-  if (const std::int64_t fillers = report.nonZeroFillers; fillers > 0)
-    warnings.push_back(
-        {2 * fillers > report.programWordsPlaced ? Kind::kNotProgramWords : Kind::kNonZeroFillers,
-         fillers, report.programWordsPlaced, report.firstNonZeroFiller});
-  if (report.wordsLostToLength > 0)
-    warnings.push_back({Kind::kRecordsTooLong, report.wordsLostToLength, report.recordsLosingWords,
-                        report.firstRecordLosingWords, report.firstWordLostToLength});
-  if (report.wordsSplit > 0)
-    warnings.push_back({.kind = Kind::kSplitWords,
-                        .count = report.wordsSplit,
-                        .firstLine = report.firstSplitLine,
-                        .firstAddress = report.firstSplitWord});
-  if (report.linearAddressesMiscounted > 0)
-    warnings.push_back({.kind = Kind::kLinearAddressCount,
-                        .count = report.linearAddressesMiscounted,
-                        .firstLine = report.firstLinearAddressMiscounted});
-  if (report.wordsAtSegmentAddresses > 0)
-    warnings.push_back({.kind = Kind::kSegmentAddress,
-                        .count = report.wordsAtSegmentAddresses,
-                        .firstLine = report.firstMovingSegmentRecord});
-  if (report.wordsWrittenTwice > 0)
-    warnings.push_back({.kind = Kind::kWordsWrittenTwice,
-                        .count = report.wordsWrittenTwice,
-                        .firstLine = report.firstRewriteLine,
-                        .firstAddress = report.firstRewrittenWord,
-                        .earlierLine = report.firstRewrittenLine});
-}
-
-void AddWarningsOfTheEnd(const ConversionReport& report, std::vector<ConversionWarning>& warnings) {
-  if (!report.endOfFileRecord) warnings.push_back({Kind::kNoEndOfFile});
-  if (report.recordsAfterEnd > 0)
-    warnings.push_back({.kind = Kind::kRecordsAfterEnd,
-                        .count = report.recordsAfterEnd,
-                        .firstLine = report.firstRecordAfterEnd});
-  if (report.recordsAfterMark > 0)
-    warnings.push_back({.kind = Kind::kRecordsAfterMark,
-                        .count = report.recordsAfterMark,
-                        .firstLine = report.firstRecordAfterMark});
-}
-
-}  // namespace
-
-std::vector<ConversionWarning> WarningsOf(const ConversionReport& report,
-                                          const WordsLeftOut& leftOut) {
-  if (report.utf16) return {{Kind::kUtf16}};
-  std::vector<ConversionWarning> warnings;
-  AddWarningsOfRecords(report, warnings);
-  AddWarningsOfTheEnd(report, warnings);
-  if (leftOut.main.words > 0)
-    warnings.push_back(
-        {Kind::kProgramLeftOut, leftOut.main.words, 0, leftOut.main.line, leftOut.main.first});
-  if (leftOut.auxiliary.words > 0)
-    warnings.push_back({Kind::kAuxiliaryLeftOut, leftOut.auxiliary.words, 0, leftOut.auxiliary.line,
-                        leftOut.auxiliary.first});
-  if (report.programWordsPlaced == 0) warnings.push_back({Kind::kNoProgramWord});
-  return warnings;
 }
 
 }  // namespace quarvell

@@ -1,6 +1,18 @@
 # Sourced by the scripts that take a build folder: sets root (the source
-# folder), build (the build folder, made absolute), cxx (clang 14) and jobs,
-# and defines stage and entries.
+# folder), build (the build folder, made absolute), the clang tools and jobs,
+# and defines stage and entries. Sourced with --tools, it sets the clang
+# tools alone, for scripts/setup.sh, which installs them.
+
+# The one clang of every check, by its versioned names, where another clang
+# may be the default: the compiler of the sanitizer and lint builds,
+# clang-format and clang-tidy, and the sanitizers' runtime.
+clang_version=14
+cxx=clang++-$clang_version
+clang_format=clang-format-$clang_version
+clang_tidy=clang-tidy-$clang_version
+clang_packages=("clang-$clang_version" "libclang-rt-$clang_version-dev" "$clang_format" "$clang_tidy")
+[[ $# -eq 1 && $1 == --tools ]] && return
+
 if [[ $# -ne 1 ]]; then
   echo "usage: $0 BUILD_DIR" >&2
   exit 2
@@ -8,9 +20,6 @@ fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mkdir -p "$1"
 build=$(cd "$1" && pwd)
-# clang 14, by its versioned name where another clang is the default.
-cxx=clang++
-command -v clang++-14 >/dev/null && cxx=clang++-14
 # How many builds, tests and checks run at once: the processors this process
 # may use (nproc follows taskset), or QUARVELL_JOBS. Every script takes it.
 jobs=${QUARVELL_JOBS:-$(nproc)}

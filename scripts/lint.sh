@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the project's own sources: every heading of the Markdown pages must
-# render as a heading, clang-format 14 must leave the code as it is, and
-# clang-tidy 14 must find nothing, using the compile commands of a clang build
-# configured in BUILD_DIR (its own, not the sanitizer build's).
+# render as a heading, clang-format must leave the code as it is, and
+# clang-tidy must find nothing (the clang of scripts/common.sh), using the
+# compile commands of a clang build configured in BUILD_DIR (its own, not the
+# sanitizer build's).
 #
 # Usage: scripts/lint.sh BUILD_DIR
 set -euo pipefail
@@ -47,7 +48,7 @@ echo "Markdown: every heading of ${#markdown[@]} pages renders as one"
 
 stage "clang-format"
 mapfile -t sources < <(git ls-files -- engine cli ui win32 web tests bench fuzz | grep -E '\.(cc|h)$')
-clang-format-14 --dry-run --Werror "${sources[@]}"
+"$clang_format" --dry-run --Werror "${sources[@]}"
 echo "clang-format: ${#sources[@]} files as formatted"
 
 stage "clang-tidy"
@@ -73,7 +74,7 @@ done
 root_pattern=$(sed 's/[][\.^$*+?(){}|]/\\&/g' <<<"$root")
 # clang-tidy counts the warnings it suppressed in system headers on every
 # file; only its findings are worth showing.
-printf '%s\n' "${tidy[@]}" | xargs -P "$jobs" -n 1 clang-tidy-14 -p "$build" --quiet \
+printf '%s\n' "${tidy[@]}" | xargs -P "$jobs" -n 1 "$clang_tidy" -p "$build" --quiet \
   --warnings-as-errors='*' --header-filter="^$root_pattern/(engine|cli|ui|win32|web|tests|bench|fuzz)/" 2>&1 |
   { grep -v '^[0-9]* warnings\? generated\.$' || true; }
 echo "clang-tidy: ${#tidy[@]} files without findings"

@@ -5,16 +5,18 @@
 # Another apt or dpkg at work (a second set-up, unattended upgrades) is waited
 # for, up to QUARVELL_APT_LOCK_WAIT seconds (default 600).
 set -euo pipefail
+# The clang tools, as the checks name them.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh" --tools
 
 cli_packages=(cmake ninja-build g++ nlohmann-json3-dev)
 run_packages=("${cli_packages[@]}" qt6-base-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-format clang-tidy binutils srecord
+  "${clang_packages[@]}" binutils srecord
   dpkg-dev file lintian desktop-file-utils appstream shared-mime-info xdg-utils
   libfile-mimeinfo-perl libglib2.0-bin cmark)
 # The cross-build for Windows and what runs it: wine on a virtual display,
 # and xdotool to drive windows there.
-windows_packages=("${cli_packages[@]}" googletest clang-tidy g++-mingw-w64-x86-64-posix wine wine64
+windows_packages=("${cli_packages[@]}" googletest "$clang_tidy" g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth xdotool unzip)
 # The page: emscripten for the engine in WebAssembly, and Chromium with node
 # and npm for its tests.

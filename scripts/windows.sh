@@ -76,7 +76,7 @@ tidy_windows_sources() {
     grep -F "$root/" | grep -v "^$build/" | grep -E 'win32.*\.cc$' | sort -u)
   local root_pattern
   root_pattern=$(sed 's/[][\.^$*+?(){}|]/\\&/g' <<<"$root")
-  printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -n 1 clang-tidy-14 -p "$cross" --quiet \
+  printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -n 1 "$clang_tidy" -p "$cross" --quiet \
     "${includes[@]}" --extra-arg=--target=x86_64-w64-mingw32 \
     --checks=-misc-misplaced-const,-performance-no-int-to-ptr --warnings-as-errors='*' \
     --header-filter="^$root_pattern/(engine|cli|ui|win32|tests)/" 2>&1 |

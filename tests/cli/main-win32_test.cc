@@ -9,6 +9,7 @@
 
 #include "cli_run.h"
 #include "quarvell/convert.h"
+#include "started_process-win32.h"
 #include "test_files.h"
 #include "wine_start.h"
 
@@ -34,6 +35,20 @@ HANDLE CreateInheritable(const fs::path& path) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Starts quarvell-cli in folder by line, with standard handles in, out and
+// err (null: none); a failure when it did not start.
+bool StartCli(StartedProcess& process, const std::wstring& line, const fs::path& folder, HANDLE in,
+              HANDLE out, HANDLE err) {
+  STARTUPINFOW startup{};
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  if (process.Start(line, folder.c_str(), startup, CREATE_NO_WINDOW)) return true;
+  ADD_FAILURE() << "quarvell-cli did not start: error " << process.StartError();
+  return false;
 }
 
 class CliProcessTest : public ::testing::Test {
@@ -76,28 +91,12 @@ class CliProcessTest : public ::testing::Test {
     const HANDLE err = CreateInheritable(errPath);
     EXPECT_NE(out, INVALID_HANDLE_VALUE);
     EXPECT_NE(err, INVALID_HANDLE_VALUE);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    PROCESS_INFORMATION process{};
-    const BOOL started =
-        ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                         dir.path().c_str(), &startup, &process);
-    const DWORD startError = ::GetLastError();
+    StartedProcess process;
+    const bool started = StartCli(process, line, dir.path(), nullptr, out, err);
     ::CloseHandle(out);
     ::CloseHandle(err);
-    if (!started) {
-      ADD_FAILURE() << "quarvell-cli did not start: error " << startError;
-      return {};
-    }
-    // Only a guard against a hang: a run takes well under a second.
-    EXPECT_EQ(::WaitForSingleObject(process.hProcess, 60'000), WAIT_OBJECT_0);
-    DWORD code = 0;
-    EXPECT_TRUE(::GetExitCodeProcess(process.hProcess, &code));
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    if (!started) return {};
+    const DWORD code = process.Wait();
     return {code, ReadFile(outPath), ReadFile(errPath)};
   }
 
@@ -207,24 +206,14 @@ PipedResult RunPiped(const fs::path& folder, const std::wstring& args, const std
   ::SetHandleInformation(in.write, HANDLE_FLAG_INHERIT, 0);
   ::SetHandleInformation(out.read, HANDLE_FLAG_INHERIT, 0);
   const HANDLE err = CreateInheritable(folder / "piped-stderr.txt");
-  std::wstring line = L"\"" + fs::path(QUARVELL_CLI_PATH).wstring() + L"\" " + args;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in.read;
-  startup.hStdOutput = output != nullptr ? output : out.write;
-  startup.hStdError = err;
-  PROCESS_INFORMATION process{};
-  const BOOL started =
-      ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                       folder.c_str(), &startup, &process);
+  const std::wstring line = L"\"" + fs::path(QUARVELL_CLI_PATH).wstring() + L"\" " + args;
+  StartedProcess process;
+  const bool started =
+      StartCli(process, line, folder, in.read, output != nullptr ? output : out.write, err);
   ::CloseHandle(err);
   Pipe::Close(in.read);
   Pipe::Close(out.write);
-  if (!started) {
-    ADD_FAILURE() << "quarvell-cli did not start: error " << ::GetLastError();
-    return {};
-  }
+  if (!started) return {};
   // The whole input is read before the image is written, so feeding it all
   // first cannot block on the image.
   DWORD written = 0;
@@ -236,12 +225,7 @@ PipedResult RunPiped(const fs::path& folder, const std::wstring& args, const std
   DWORD got = 0;
   while (::ReadFile(out.read, chunk, sizeof chunk, &got, nullptr) && got > 0)
     bytes.append(chunk, got);
-  // Only a guard against a hang: a run takes well under a second.
-  EXPECT_EQ(::WaitForSingleObject(process.hProcess, 60'000), WAIT_OBJECT_0);
-  DWORD code = 0;
-  EXPECT_TRUE(::GetExitCodeProcess(process.hProcess, &code));
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
+  const DWORD code = process.Wait();
   return {code, bytes, ReadFile(folder / "piped-stderr.txt")};
 }
 
@@ -322,30 +306,14 @@ DWORD RunRedirected(const fs::path& folder, const std::wstring& args, const fs::
   const HANDLE errorOutput = CreateInheritable(errors);
   EXPECT_NE(input, INVALID_HANDLE_VALUE);
   EXPECT_NE(output, INVALID_HANDLE_VALUE);
-  std::wstring line = L"\"" + fs::path(QUARVELL_CLI_PATH).wstring() + L"\" " + args;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = output;
-  startup.hStdError = errorOutput;
-  PROCESS_INFORMATION process{};
-  const BOOL started =
-      ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                       folder.c_str(), &startup, &process);
+  const std::wstring line = L"\"" + fs::path(QUARVELL_CLI_PATH).wstring() + L"\" " + args;
+  StartedProcess process;
+  const bool started = StartCli(process, line, folder, input, output, errorOutput);
   ::CloseHandle(input);
   ::CloseHandle(output);
   ::CloseHandle(errorOutput);
-  if (!started) {
-    ADD_FAILURE() << "quarvell-cli did not start: error " << ::GetLastError();
-    return 0;
-  }
-  // Only a guard against a hang: a run takes well under a second.
-  EXPECT_EQ(::WaitForSingleObject(process.hProcess, 60'000), WAIT_OBJECT_0);
-  DWORD code = 0;
-  EXPECT_TRUE(::GetExitCodeProcess(process.hProcess, &code));
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
+  if (!started) return 0;
+  const DWORD code = process.Wait();
   err = ReadFile(errors);
   return code;
 }

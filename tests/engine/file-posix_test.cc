@@ -61,11 +61,16 @@ TEST(PosixFileErrors, FailedReadLeavesTheEarlierOutputAndSaysItsNumber) {
   EXPECT_FALSE(fs::exists(dir / "new.bin"));
 }
 
+// Two links in dir, loop-a and loop-b, that lead to each other.
+void MakeLinkLoop(const TempDir& dir) {
+  fs::create_symlink(dir / "loop-a", dir / "loop-b");
+  fs::create_symlink(dir / "loop-b", dir / "loop-a");
+}
+
 TEST(PosixFileErrors, CodesWithoutATextOfTheirOwnAreFollowedByTheSystemsWords) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
-  fs::create_symlink(dir / "loop-a", dir / "loop-b");
-  fs::create_symlink(dir / "loop-b", dir / "loop-a");
+  MakeLinkLoop(dir);
   const std::string loop = "I/O error " + std::to_string(ELOOP) + " (" + std::strerror(ELOOP) + ")";
   ExpectConversionFailure(dir / "loop-a", dir / "out.bin", loop, dir / "loop-a");
   ExpectConversionFailure(dir / "in.hex", dir / "loop-a", loop, dir / "loop-a");
@@ -77,8 +82,7 @@ TEST(PosixFileErrors, CodesWithoutATextOfTheirOwnAreFollowedByTheSystemsWords) {
 TEST(PosixFileErrors, NoSuchFolderIsSaidOnlyOfAFolderThatIsNot) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
-  fs::create_symlink(dir / "loop-a", dir / "loop-b");
-  fs::create_symlink(dir / "loop-b", dir / "loop-a");
+  MakeLinkLoop(dir);
   const std::pair<fs::path, std::string> cases[] = {
       {dir / "nowhere" / "fw.bin", "Invalid filename (no such folder)"},
       {dir / "in.hex" / "fw.bin", "Invalid filename"},

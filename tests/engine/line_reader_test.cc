@@ -49,13 +49,7 @@ Bytes ImageOfFile(const std::string& hex) {
   return {file.begin() + ImageHeaderSize, file.end()};
 }
 
-struct ReadingCase {
-  const char* name;
-  std::string hex;
-  Bytes image;
-};
-
-void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.name; }
+using ReadingCase = testing::ImageCase;
 
 class Reading : public ::testing::TestWithParam<ReadingCase> {};
 

@@ -2,7 +2,8 @@
 # scripts/setup.sh waits for another apt: with apt-get and dpkg-query stubbed,
 # a package list locked for two tries is waited out and dpkg's lock is given
 # a timeout; a lock held past the wait fails with apt's message, and so does
-# any other failure of the update, at once.
+# any other failure of the update, at once. Its test set-up installs the
+# clang of scripts/common.sh.
 # Usage: setup_test.sh SOURCE_DIR
 set -euo pipefail
 setup=$1/scripts/setup.sh
@@ -63,4 +64,16 @@ fi
 ! grep -q 'Waiting for another apt' "$work/out" || fail "set-up waited for an apt that was not there"
 grep -q 'Temporary failure resolving' "$work/out" || fail "the failure does not say why: $(cat "$work/out")"
 ! grep -q install "$work/calls" || fail "install ran without the package lists"
-echo "setup.sh waits for the package lock, and for nothing else"
+
+# The test set-up installs the clang that the checks run, by its versioned
+# names, and no other.
+rm "$work/calls"
+LOCKED=0 "$setup" test >"$work/out" 2>&1 || fail "the test set-up failed: $(cat "$work/out")"
+source "$1/scripts/common.sh" --tools
+installed=$(sed -n 's/.* --no-install-recommends //p' "$work/calls" | tr ' ' '\n')
+for package in "${clang_packages[@]}"; do
+  grep -qxF -- "$package" <<<"$installed" || fail "the test set-up does not install $package"
+done
+! grep -xE 'clang|clang-format|clang-tidy|libclang-rt-dev' <<<"$installed" ||
+  fail "the test set-up installs a clang that may not be the checks' own"
+echo "setup.sh waits for the package lock, and for nothing else, and installs the checks' clang"

@@ -51,12 +51,17 @@ std::vector<std::uint8_t> ConvertText(const std::string& hex, bool encode) {
 std::vector<std::uint8_t> ImageFileOfText(const std::string& hex) {
   const auto image = std::make_unique<ProgramImage>();
   ReadHexText(hex, *image);
-  const ImageHeader header = HeaderFor(static_cast<std::uint32_t>(image->ImageLength));
-  std::vector<std::uint8_t> file(header.size() + image->used().size());
-  std::copy(header.begin(), header.end(), file.begin());
-  std::copy(image->used().begin(), image->used().end(), file.begin() + header.size());
-  return file;
+  return ImageFileOf(*image, Encoding::kPlain);
 }
+
+std::vector<std::uint8_t> WithHeader(const std::vector<std::uint8_t>& image) {
+  const auto held = std::make_unique<ProgramImage>();
+  std::copy(image.begin(), image.end(), held->bytes.begin());
+  held->ImageLength = static_cast<std::int32_t>(image.size());
+  return ImageFileOf(*held, Encoding::kPlain);
+}
+
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<std::uint8_t> ImageWith(std::size_t length, std::size_t offset,
                                     const std::vector<std::uint8_t>& bytes) {
@@ -75,6 +80,13 @@ std::string Record(unsigned address, unsigned type, const std::vector<std::uint8
 std::string ExtendedAddress(unsigned upper, const std::string& lineEnd) {
   return Record(0, 4, {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)},
                 lineEnd);
+}
+
+ConversionWarning CorruptRecords(std::int64_t count, std::int64_t firstLine, unsigned causes) {
+  return {.kind = ConversionWarning::Kind::kCorruptRecords,
+          .count = count,
+          .firstLine = firstLine,
+          .causes = causes};
 }
 
 }  // namespace quarvell::testing

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,18 @@ std::uint32_t HeaderOf(const std::filesystem::path& path);
 std::vector<std::uint8_t> ConvertText(const std::string& hex, bool encode = false);
 // The same bytes, read from memory: what the image file would hold.
 std::vector<std::uint8_t> ImageFileOfText(const std::string& hex);
+// The plain image file of an image whose used bytes are image: its header,
+// then those bytes.
+std::vector<std::uint8_t> WithHeader(const std::vector<std::uint8_t>& image);
+
+// A case of a table of conversions: hex text and the image bytes it gives,
+// named for the test.
+struct ImageCase {
+  const char* name;
+  std::string hex;
+  std::vector<std::uint8_t> image;
+};
+void PrintTo(const ImageCase& c, std::ostream* os);
 
 // An image of length bytes, all 0xFF but for the given bytes at offset.
 std::vector<std::uint8_t> ImageWith(std::size_t length, std::size_t offset,
@@ -33,6 +46,10 @@ std::string Record(unsigned address, unsigned type, const std::vector<std::uint8
 // A type-04 record that sets the upper 16 bits of the addresses after it.
 std::string ExtendedAddress(unsigned upper, const std::string& lineEnd = "\r\n");
 inline const std::string kEndOfFile = ":00000001FF\r\n";
+
+// The warning of count corrupt records, the first at firstLine, corrupt by
+// causes (ConversionWarning::Cause).
+ConversionWarning CorruptRecords(std::int64_t count, std::int64_t firstLine, unsigned causes);
 
 }  // namespace quarvell::testing
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "started_process-win32.h"
 #include "test_files.h"
 #include "wine_start.h"
 
@@ -48,34 +49,16 @@ class Process {
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(errors, INVALID_HANDLE_VALUE) << errors_;
     STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdError = errors;
-    started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                              nullptr, program.parent_path().c_str(), &startup, &process_) != FALSE;
-    EXPECT_TRUE(started_) << program << ": error " << GetLastError();
+    EXPECT_TRUE(process_.Start(line, program.parent_path().c_str(), startup, CREATE_NO_WINDOW))
+        << program << ": error " << process_.StartError();
     CloseHandle(errors);
   }
-  ~Process() {
-    if (!started_) return;
-    TerminateProcess(process_.hProcess, 0);
-    WaitForSingleObject(process_.hProcess, kHangGuard);
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-  }
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
 
-  bool Started() const { return started_; }
-  HANDLE Handle() const { return process_.hProcess; }
-
-  // Waits for its end; answers its exit code.
-  DWORD Wait() const {
-    EXPECT_EQ(WaitForSingleObject(process_.hProcess, kHangGuard), WAIT_OBJECT_0);
-    DWORD code = 0;
-    EXPECT_TRUE(GetExitCodeProcess(process_.hProcess, &code));
-    return code;
-  }
+  bool Started() const { return process_.Started(); }
+  HANDLE Handle() const { return process_.Handle(); }
+  DWORD Wait() const { return process_.Wait(); }
 
   // Whether it ended with code before it ran, as wine now and then fails to
   // start a program; such a start is made again and said on standard error.
@@ -91,8 +74,7 @@ class Process {
   static inline int starts_ = 0;
   fs::path program_;
   fs::path errors_;
-  bool started_ = false;
-  PROCESS_INFORMATION process_{};
+  StartedProcess process_;
 };
 
 // Starts program, again when wine did not start it, until ready(process)

@@ -18,6 +18,7 @@
 
 #include "application.h"
 #include "main.h"
+#include "started_process-win32.h"
 #include "system_user.h"
 #include "test_files.h"
 
@@ -185,36 +186,22 @@ TEST_F(InputTest, TabAndShiftTabGoRoundConvertAndTheBox) {
 class OtherProgram {
  public:
   OtherProgram() {
-    std::wstring commandLine = L"notepad.exe";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process_))
-      return;
+    if (!process_.Start(L"notepad.exe", nullptr)) return;
     // Hang guards: a program's start under wine on a busy machine can take
     // several seconds.
-    WaitForInputIdle(process_.hProcess, 30000);
+    WaitForInputIdle(process_.Handle(), 30000);
     const auto end = Clock::now() + 30s;
     while (!IsInFront() && Clock::now() < end) Sleep(10);
   }
-  ~OtherProgram() {
-    if (process_.hProcess == nullptr) return;
-    TerminateProcess(process_.hProcess, 0);
-    WaitForSingleObject(process_.hProcess, INFINITE);
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-  }
-  OtherProgram(const OtherProgram&) = delete;
-  OtherProgram& operator=(const OtherProgram&) = delete;
 
   bool IsInFront() const {
     DWORD owner = 0;
     GetWindowThreadProcessId(GetForegroundWindow(), &owner);
-    return process_.hProcess != nullptr && owner == process_.dwProcessId;
+    return process_.Started() && owner == process_.Id();
   }
 
  private:
-  PROCESS_INFORMATION process_{};
+  quarvell::testing::StartedProcess process_;
 };
 
 // The windows of this thread that the system activates, in order, and

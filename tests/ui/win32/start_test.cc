@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "started_process-win32.h"
 #include "system_user.h"
 #include "test_files.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using quarvell::testing::StartedProcess;
 
 // The top-level windows of a process, shown or not.
 std::vector<HWND> WindowsOf(DWORD process) {
@@ -54,26 +56,13 @@ bool IsDialog(HWND window) {
 class StartedProgram {
  public:
   StartedProgram(const std::wstring& arguments, const std::filesystem::path& folder) {
-    std::wstring line =
+    const std::wstring line =
         L"\"" + std::filesystem::path(QUARVELL_WINDOW_PATH).wstring() + L"\" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              folder.c_str(), &startup, &process_) != FALSE;
-    // A hang guard: a start under wine on a busy machine can take seconds.
-    if (started_) WaitForInputIdle(process_.hProcess, 60000);
+    if (process_.Start(line, folder.c_str()))
+      WaitForInputIdle(process_.Handle(), StartedProcess::kHangGuard);
   }
-  ~StartedProgram() {
-    if (!started_) return;
-    TerminateProcess(process_.hProcess, 0);
-    WaitForSingleObject(process_.hProcess, INFINITE);
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-  }
-  StartedProgram(const StartedProgram&) = delete;
-  StartedProgram& operator=(const StartedProgram&) = delete;
 
-  bool Started() const { return started_; }
+  bool Started() const { return process_.Started(); }
 
   // The shown window that is not a dialog; null if none shows in time.
   HWND MainWindow() const {
@@ -96,7 +85,7 @@ class StartedProgram {
   bool HasADialog(HWND main) const {
     DWORD_PTR result = 0;
     SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
-    for (HWND window : WindowsOf(process_.dwProcessId)) {
+    for (HWND window : WindowsOf(process_.Id())) {
       if (IsDialog(window)) return true;
     }
     return false;
@@ -108,7 +97,7 @@ class StartedProgram {
     // A hang guard, as above.
     const auto end = Clock::now() + 60s;
     do {
-      for (HWND window : WindowsOf(process_.dwProcessId)) {
+      for (HWND window : WindowsOf(process_.Id())) {
         if (IsWindowVisible(window) && wanted(window)) return window;
       }
       Sleep(10);
@@ -116,8 +105,7 @@ class StartedProgram {
     return nullptr;
   }
 
-  bool started_ = false;
-  PROCESS_INFORMATION process_{};
+  StartedProcess process_;
 };
 
 class StartTest : public testing::Test {
