@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "file_layer.h"
@@ -125,6 +126,13 @@ IoError LastSystemError(const std::filesystem::path& path) {
   const std::string words = std::strerror(error);
   if (IsStandardStreamName(path)) return IoError::InSystemWords(error, path, words);
   return IoError::Unlisted(error, path, words);
+}
+
+std::filesystem::path FullPath(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(path, error);
+  if (error) return {};
+  return full;
 }
 
 bool LeadsToStandardOutput(const std::filesystem::path& path) {

@@ -29,22 +29,6 @@ int CodeFromLastError() {
 
 [[noreturn]] void ThrowLastError(const std::filesystem::path& path) { throw LastSystemError(path); }
 
-// The absolute form of name, as the system resolves it (".", "..", "/" and
-// the current folder); empty when it cannot.
-std::wstring FullName(const std::wstring& name) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD size =
-        ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (size == 0) return {};
-    if (size < full.size()) {
-      full.resize(size);
-      return full;
-    }
-    full.resize(size);  // the size needed, with the terminating null
-  }
-}
-
 bool StartsWith(const std::wstring& text, std::wstring_view start) {
   return std::wstring_view(text).substr(0, start.size()) == start;
 }
@@ -58,7 +42,7 @@ bool StartsWith(const std::wstring& text, std::wstring_view start) {
 std::wstring LongName(const std::filesystem::path& path) {
   std::wstring name = path.native();
   if (!StartsWith(name, LR"(\\?\)") && !StartsWith(name, LR"(\\.\)")) {
-    const std::wstring full = FullName(name);
+    const std::wstring full = FullPath(path).native();
     if (StartsWith(full, LR"(\\?\)") || StartsWith(full, LR"(\\.\)")) {
       name = full;
     } else if (StartsWith(full, LR"(\\)")) {
@@ -330,6 +314,20 @@ std::intptr_t Duplicate(DWORD stream, const std::filesystem::path& name) {
 }
 
 }  // namespace
+
+std::filesystem::path FullPath(const std::filesystem::path& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size =
+        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (size == 0) return {};
+    if (size < full.size()) {
+      full.resize(size);
+      return full;
+    }
+    full.resize(size);  // the size needed, with the terminating null
+  }
+}
 
 // A folder named as a file is refused as denied access; a name that ends in
 // a separator names a folder, and is refused as an invalid name when there

@@ -48,6 +48,17 @@ class HeldOpen {
   HANDLE handle_;
 };
 
+TEST(WindowsFullPath, IsTheNameAsTheSystemResolvesIt) {
+  const std::wstring folder = fs::current_path().native();
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"sub/../fw.hex", folder + LR"(\fw.hex)"},
+      {LR"(sub\.\fw.hex)", folder + LR"(\sub\fw.hex)"},
+      {L"//server/share/fw.hex", LR"(\\server\share\fw.hex)"},
+      {L"COM1", LR"(\\.\COM1)"},
+  };
+  for (const auto& [name, full] : cases) EXPECT_EQ(FullPath(name).native(), full) << name;
+}
+
 TEST(WindowsFileErrors, InputHeldOpenForReadingElsewhereIsRefusedAtTheOpen) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);

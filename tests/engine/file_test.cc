@@ -35,6 +35,16 @@ TEST(FileErrors, Texts) {
   EXPECT_EQ(IoError::OutputIsInput("x").code(), 32);
 }
 
+TEST(FullPath, IsTheNameInTheCurrentFolderAndNothingForNoName) {
+  const fs::path folder = fs::current_path();
+  const std::pair<fs::path, fs::path> cases[] = {
+      {"fw.hex", folder / "fw.hex"},
+      {folder / "fw.hex", folder / "fw.hex"},
+      {"", ""},
+  };
+  for (const auto& [name, full] : cases) EXPECT_EQ(FullPath(name).native(), full.native()) << name;
+}
+
 TEST(FileErrors, InputThatCannotBeOpenedLeavesTheOutputUntouched) {
   const TempDir dir;
   fs::create_directory(dir / "folder");

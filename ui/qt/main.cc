@@ -251,9 +251,8 @@ void TForm1::ConvertFileOfArguments(const std::vector<std::filesystem::path>& ar
     return;
   }
   if (starting.file.empty()) return;
-  std::error_code error;
-  std::filesystem::path file = std::filesystem::absolute(arguments.front(), error);
-  if (error) file = arguments.front();
+  std::filesystem::path file = quarvell::FullPath(arguments.front());
+  if (file.empty()) file = arguments.front();
   QMetaObject::invokeMethod(this, ReportingExceptions([this, file = std::move(file)] {
                               RefuseMissingFileOrFolder(file);
                               ConvertDroppedFile(file);

@@ -173,17 +173,8 @@ std::wstring FileToConvert(const std::vector<std::wstring>& names) {
 // The absolute form of name, as the system resolves it against the current
 // folder; name itself where the system cannot.
 std::wstring Absolute(const std::wstring& name) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD size =
-        GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (size == 0) return name;
-    if (size < full.size()) {
-      full.resize(size);
-      return full;
-    }
-    full.resize(size);  // the size needed, with the terminating null
-  }
+  const std::filesystem::path full = quarvell::FullPath(name);
+  return full.empty() ? name : full.native();
 }
 
 std::vector<std::wstring> DroppedFileNames(HDROP drop) {
