@@ -86,9 +86,9 @@ class ConversionFlowTest : public testing::Test {
 
 TEST_F(ConversionFlowTest, ConvertCommandAsksForTheInputThenConvertsIt) {
   ConvertChosenInput(window_);
-  EXPECT_EQ(window_.done, (std::vector<std::u16string>{u"open dialog", u"input",
-                                                       u"offered work/fw.bin", u"save dialog",
-                                                       u"banner"}));
+  EXPECT_EQ(window_.done,
+            (std::vector<std::u16string>{u"open dialog", u"input", u"offered work/fw.bin",
+                                         u"save dialog", u"banner"}));
   EXPECT_EQ(quarvell::testing::ReadBytes(dir_ / "fw.bin"),
             ImageFileOf(kHex, quarvell::Encoding::kPlain));
 }
