@@ -139,11 +139,11 @@ TEST_F(ConversionFlowTest, EncodeOutputBoxChoosesTheEncodedImage) {
 TEST_F(ConversionFlowTest, WarningsFollowTheBannerInOneBox) {
   quarvell::testing::WriteFile(dir_ / "fw.hex", quarvell::testing::kEndOfFile);
   ConvertConfirmedInput(window_);
-  EXPECT_EQ(window_.done,
-            (std::vector<std::u16string>{
-                u"input", u"offered work/fw.bin", u"save dialog", u"banner",
-                u"warning: The input places no program word in the image: check that it is the "
-                u"hex file of the build."}));
+  const std::u16string warning =
+      u"warning: The input places no program word in the image: check that it is the hex file "
+      u"of the build.";
+  EXPECT_EQ(window_.done, (std::vector<std::u16string>{u"input", u"offered work/fw.bin",
+                                                       u"save dialog", u"banner", warning}));
   EXPECT_EQ(quarvell::testing::ReadBytes(dir_ / "fw.bin"), std::vector<std::uint8_t>(4, 0));
 }
 
