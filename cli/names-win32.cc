@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "names.h"
+#include "quarvell/file.h"
 
 namespace quarvell {
 
@@ -23,21 +24,6 @@ std::string ShownName(const std::filesystem::path& path) {
 
 namespace {
 
-// The name as the system resolves it; empty when it cannot.
-std::wstring FullName(const std::filesystem::path& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD size =
-        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (size == 0) return {};
-    if (size < full.size()) {
-      full.resize(size);
-      return full;
-    }
-    full.resize(size);  // the size needed, with the terminating null
-  }
-}
-
 bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view start) {
   if (text.size() < start.size()) return false;
   return std::equal(start.begin(), start.end(), text.begin(),
@@ -50,7 +36,7 @@ constexpr std::wstring_view kDeviceSpace = LR"(\\.\)";
 // Windows 10 for COM1.bin too), or empty for a file. A drive's path in the
 // device space (\\.\C:\fw.hex) is a file.
 std::wstring DeviceOf(const std::filesystem::path& path) {
-  const std::wstring full = FullName(path);
+  const std::wstring full = FullPath(path).native();
   if (!full.starts_with(kDeviceSpace)) return {};
   const std::wstring_view rest = std::wstring_view(full).substr(kDeviceSpace.size());
   const bool driveFile = rest.size() > 3 && std::iswalpha(rest[0]) && rest[1] == L':' &&

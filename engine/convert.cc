@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "file_layer.h"
+#include "file_seams.h"
 #include "hex_reader.h"
 #include "image_file.h"
 
@@ -55,7 +56,13 @@ void WriteOutput(InputFile& input, const FileOrStream& outputName, Encoding enco
 ConversionReport ConvertHexFile(const FileOrStream& inputName, const FileOrStream& outputName,
                                 Encoding encoding, Checking checking, const ReadHandler& onRead,
                                 Sums sums) {
-  const std::unique_ptr<InputFile> input = OpenInput(inputName);
+  return ConvertHexFile(kNoSeams, inputName, outputName, encoding, checking, onRead, sums);
+}
+
+ConversionReport ConvertHexFile(const FileSeams& seams, const FileOrStream& inputName,
+                                const FileOrStream& outputName, Encoding encoding,
+                                Checking checking, const ReadHandler& onRead, Sums sums) {
+  const std::unique_ptr<InputFile> input = OpenInput(inputName, seams);
   const auto image = std::make_unique<ProgramImage>();
   ConversionReport report = ReadHex(FileSource(*input), AfterEndSource(*input), *image, checking);
   if (onRead) onRead(report);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_layer.h"
+#include "file_seams.h"
 #include "image_file.h"
 #include "quarvell/image.h"
 #include "quarvell/report.h"
@@ -59,7 +60,7 @@ void CheckImageSize(std::uint64_t fileSize, const std::vector<std::uint8_t>& byt
 }  // namespace
 
 ImageFileSums DecodeImageFile(const FileOrStream& inputName, const FileOrStream& outputName) {
-  const std::unique_ptr<InputFile> input = OpenInput(inputName);
+  const std::unique_ptr<InputFile> input = OpenInput(inputName, kNoSeams);
   std::vector<std::uint8_t> bytes;
   const std::uint64_t fileSize = ReadImageFile(*input, bytes);
   CheckImageSize(fileSize, bytes);

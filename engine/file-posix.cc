@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "file_layer.h"
@@ -62,11 +63,11 @@ struct stat StatOf(int fd, const std::filesystem::path& path) {
 
 // Closes handle, open on path, and forgets it; false when the system
 // reports a failure, which leaves it released all the same.
-bool CloseFile(std::intptr_t& handle, const std::filesystem::path& path) {
+bool CloseFile(std::intptr_t& handle, const std::filesystem::path& path, const FileSeams& seams) {
   const std::intptr_t closing = handle;
   handle = -1;
   if (closing < 0) return true;
-  if (fileSeams.close) return fileSeams.close(closing, path);
+  if (seams.close) return seams.close(closing, path);
   return ::close(Fd(closing)) == 0;
 }
 
@@ -127,14 +128,23 @@ IoError LastSystemError(const std::filesystem::path& path) {
   return IoError::Unlisted(error, path, words);
 }
 
-bool LeadsToStandardOutput(const std::filesystem::path& path) {
+std::filesystem::path FullPath(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(path, error);
+  if (error) return {};
+  return full;
+}
+
+// No seam: nothing here is opened.
+bool LeadsToStandardOutput(const std::filesystem::path& path, const FileSeams& /*seams*/) {
   struct stat standard {};
   struct stat named {};
   return ::fstat(STDOUT_FILENO, &standard) == 0 && ::stat(path.c_str(), &named) == 0 &&
          SameFile(standard, named);
 }
 
-InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
+InputFile::InputFile(const std::filesystem::path& path, const FileSeams& seams)
+    : seams_(seams), path_(path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowLastError(path);
   handle_ = fd;
@@ -142,15 +152,17 @@ InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
     // Opening a folder succeeds on POSIX; refuse it as other systems do.
     if (S_ISDIR(StatOf(fd, path).st_mode)) throw IoError::IsAFolder(path);
   } catch (...) {
-    CloseFile(handle_, path_);
+    CloseFile(handle_, path_, seams_);
     throw;
   }
 }
 
-InputFile::InputFile(StandardStream)
-    : path_(kStandardInputName), handle_(Duplicate(STDIN_FILENO, kStandardInputName)) {}
+InputFile::InputFile(StandardStream, const FileSeams& seams)
+    : seams_(seams),
+      path_(kStandardInputName),
+      handle_(Duplicate(STDIN_FILENO, kStandardInputName)) {}
 
-InputFile::~InputFile() { CloseFile(handle_, path_); }
+InputFile::~InputFile() { CloseFile(handle_, path_, seams_); }
 
 std::size_t InputFile::Read(char* buffer, std::size_t size) {
   for (;;) {
@@ -179,9 +191,10 @@ std::size_t InputFile::ReadArrived(char* buffer, std::size_t size) const noexcep
   return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
-void InputFile::Close() noexcept { CloseFile(handle_, path_); }
+void InputFile::Close() noexcept { CloseFile(handle_, path_, seams_); }
 
-OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input) : path_(path) {
+OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input)
+    : seams_(input.seams_), path_(path) {
   // Opened without truncating, so that the input named as output (directly,
   // by a hard link or by a symbolic link) is refused before it is touched.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -198,13 +211,15 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input
       removeIfFailed_ = true;
     }
   } catch (...) {
-    CloseFile(handle_, path_);
+    CloseFile(handle_, path_, seams_);
     throw;
   }
 }
 
 OutputFile::OutputFile(StandardStream, const InputFile& input)
-    : path_(kStandardOutputName), handle_(Duplicate(STDOUT_FILENO, kStandardOutputName)) {
+    : seams_(input.seams_),
+      path_(kStandardOutputName),
+      handle_(Duplicate(STDOUT_FILENO, kStandardOutputName)) {
   try {
     if (SameFile(StatOf(Fd(handle_), path_), StatOf(Fd(input.handle_), path_)))
       throw IoError::OutputIsInput(path_);
@@ -228,7 +243,7 @@ OutputFile::~OutputFile() {
     [[maybe_unused]] const int emptied = ::ftruncate(fd, 0);
     if (removeIfFailed_ && NameIsFile(path_, fd)) ::unlink(path_.c_str());
   }
-  CloseFile(handle_, path_);
+  CloseFile(handle_, path_, seams_);
 }
 
 void OutputFile::Write(const void* data, std::size_t size) {
@@ -253,9 +268,9 @@ void OutputFile::Close() {
   const int spare = ::fcntl(Fd(handle_), F_DUPFD_CLOEXEC, 0);
   if (spare < 0) ThrowLastError(path_);
   std::intptr_t closing = std::exchange(handle_, spare);
-  if (!CloseFile(closing, path_)) ThrowLastError(path_);
+  if (!CloseFile(closing, path_, seams_)) ThrowLastError(path_);
   kept_ = true;
-  CloseFile(handle_, path_);
+  CloseFile(handle_, path_, seams_);
 }
 
 }  // namespace quarvell

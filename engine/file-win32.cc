@@ -29,22 +29,6 @@ int CodeFromLastError() {
 
 [[noreturn]] void ThrowLastError(const std::filesystem::path& path) { throw LastSystemError(path); }
 
-// The absolute form of name, as the system resolves it (".", "..", "/" and
-// the current folder); empty when it cannot.
-std::wstring FullName(const std::wstring& name) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD size =
-        ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (size == 0) return {};
-    if (size < full.size()) {
-      full.resize(size);
-      return full;
-    }
-    full.resize(size);  // the size needed, with the terminating null
-  }
-}
-
 bool StartsWith(const std::wstring& text, std::wstring_view start) {
   return std::wstring_view(text).substr(0, start.size()) == start;
 }
@@ -58,7 +42,7 @@ bool StartsWith(const std::wstring& text, std::wstring_view start) {
 std::wstring LongName(const std::filesystem::path& path) {
   std::wstring name = path.native();
   if (!StartsWith(name, LR"(\\?\)") && !StartsWith(name, LR"(\\.\)")) {
-    const std::wstring full = FullName(name);
+    const std::wstring full = FullPath(path).native();
     if (StartsWith(full, LR"(\\?\)") || StartsWith(full, LR"(\\.\)")) {
       name = full;
     } else if (StartsWith(full, LR"(\\)")) {
@@ -71,9 +55,9 @@ std::wstring LongName(const std::filesystem::path& path) {
 }
 
 // The name given to the system to open path.
-std::wstring SystemName(const std::filesystem::path& path) {
+std::wstring SystemName(const std::filesystem::path& path, const FileSeams& seams) {
   std::wstring name = LongName(path);
-  if (fileSeams.systemName) fileSeams.systemName(name);
+  if (seams.systemName) seams.systemName(name);
   return name;
 }
 
@@ -100,23 +84,23 @@ HANDLE OpenName(const std::wstring& name, DWORD access, DWORD share, DWORD creat
 constexpr int kSharingRetries = 5;
 constexpr DWORD kFirstSharingWait = 50;
 
-void WaitForRetry(int retry) {
+void WaitForRetry(int retry, const FileSeams& seams) {
   const DWORD milliseconds = kFirstSharingWait << (retry - 1);
-  if (fileSeams.sharingWait) {
-    fileSeams.sharingWait(retry, milliseconds);
+  if (seams.sharingWait) {
+    seams.sharingWait(retry, milliseconds);
   } else {
     ::Sleep(milliseconds);
   }
 }
 
-HANDLE OpenInputHandle(const std::filesystem::path& path) {
-  const std::wstring name = SystemName(path);
+HANDLE OpenInputHandle(const std::filesystem::path& path, const FileSeams& seams) {
+  const std::wstring name = SystemName(path, seams);
   for (int retry = 1;; ++retry) {
     const HANDLE handle = OpenName(name, GENERIC_READ, FILE_SHARE_WRITE, OPEN_EXISTING);
     if (handle != INVALID_HANDLE_VALUE) return handle;
     if (::GetLastError() != ERROR_SHARING_VIOLATION || retry > kSharingRetries)
       ThrowLastError(path);
-    WaitForRetry(retry);
+    WaitForRetry(retry, seams);
   }
 }
 
@@ -137,8 +121,8 @@ bool RefusedBy(const std::function<unsigned long(std::intptr_t)>& seam, HANDLE h
 
 // The identity that the system gives a handle with the right to read its
 // attributes.
-bool ReadIdentity(HANDLE handle, FileIdentity& identity) {
-  if (RefusedBy(fileSeams.identity, handle)) return false;
+bool ReadIdentity(HANDLE handle, FileIdentity& identity, const FileSeams& seams) {
+  if (RefusedBy(seams.identity, handle)) return false;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(handle, &info)) return false;
   const ULONGLONG index = static_cast<ULONGLONG>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
@@ -150,8 +134,8 @@ bool ReadIdentity(HANDLE handle, FileIdentity& identity) {
 // The file id that the system keeps for each file. Wine gives it, without
 // the volume, for a handle that it made of a Unix shell's redirection, whose
 // identity it cannot give ("I/O error 6").
-bool ReadFileId(HANDLE handle, FileIdentity& identity) {
-  if (RefusedBy(fileSeams.fileId, handle)) return false;
+bool ReadFileId(HANDLE handle, FileIdentity& identity, const FileSeams& seams) {
+  if (RefusedBy(seams.fileId, handle)) return false;
   FILE_ID_INFO info{};
   if (!::GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info)) return false;
   identity.volume = info.VolumeSerialNumber;
@@ -168,15 +152,15 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
 // Tells in same whether handles a and b have one file open: by both
 // identities, or where one cannot be read, by both file ids, each pair read
 // the same way. False, with the system's first error, when neither tells.
-bool CompareFiles(HANDLE a, HANDLE b, bool& same) {
+bool CompareFiles(HANDLE a, HANDLE b, bool& same, const FileSeams& seams) {
   FileIdentity first;
   FileIdentity second;
-  if (ReadIdentity(a, first) && ReadIdentity(b, second)) {
+  if (ReadIdentity(a, first, seams) && ReadIdentity(b, second, seams)) {
     same = SameFile(first, second);
     return true;
   }
   const DWORD error = ::GetLastError();
-  if (ReadFileId(a, first) && ReadFileId(b, second)) {
+  if (ReadFileId(a, first, seams) && ReadFileId(b, second, seams)) {
     same = SameFile(first, second);
     return true;
   }
@@ -184,9 +168,9 @@ bool CompareFiles(HANDLE a, HANDLE b, bool& same) {
   return false;
 }
 
-bool IsSameFile(HANDLE a, HANDLE b) {
+bool IsSameFile(HANDLE a, HANDLE b, const FileSeams& seams) {
   bool same = false;
-  return CompareFiles(a, b, same) && same;
+  return CompareFiles(a, b, same, seams) && same;
 }
 
 // Opens name to read its attributes, also a folder's; following a link
@@ -197,26 +181,23 @@ HANDLE OpenForAttributes(const std::wstring& name, DWORD flags = 0) {
                   flags | FILE_FLAG_BACKUP_SEMANTICS);
 }
 
-// Whether name leads, itself and not through a link, to the file that handle
-// has open. Asked once, right after the open: as its share mode lets nobody
-// rename or delete the file while it is open, the answer holds until the
-// clean-up.
-bool NameIsFile(const std::wstring& name, HANDLE handle) {
-  const HANDLE named = OpenForAttributes(name, FILE_FLAG_OPEN_REPARSE_POINT);
-  if (named == INVALID_HANDLE_VALUE) return false;
+// How a name leads to a file: through the links on its way, or as the file
+// itself, neither a link nor a folder.
+enum class Leading { kThroughLinks, kItself };
+
+// Whether the handle is open on a file itself, neither a link nor a folder.
+bool IsPlainFile(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
   constexpr DWORD kNotAFile = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
-  const bool same = ::GetFileInformationByHandle(named, &info) &&
-                    (info.dwFileAttributes & kNotAFile) == 0 && IsSameFile(named, handle);
-  ::CloseHandle(named);
-  return same;
+  return ::GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & kNotAFile) == 0;
 }
 
-// Whether name leads, also through a link, to the file that handle has open.
-bool NameLeadsTo(const std::wstring& name, HANDLE handle) {
-  const HANDLE named = OpenForAttributes(name);
+// Whether name leads, as leading says, to the file that handle has open.
+bool NameLeadsTo(const std::wstring& name, HANDLE handle, Leading leading, const FileSeams& seams) {
+  const bool itself = leading == Leading::kItself;
+  const HANDLE named = OpenForAttributes(name, itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   if (named == INVALID_HANDLE_VALUE) return false;
-  const bool same = IsSameFile(named, handle);
+  const bool same = (!itself || IsPlainFile(named)) && IsSameFile(named, handle, seams);
   ::CloseHandle(named);
   return same;
 }
@@ -238,10 +219,10 @@ bool IsPipeName(const std::wstring& name) {
 // pipe whose reader only reads lets its writer only write: it is opened so,
 // as it cannot be the input's file, which the right to read is there for.
 HANDLE OpenOutputHandle(const std::wstring& name, const std::filesystem::path& path, HANDLE input,
-                        bool& deletable) {
+                        bool& deletable, const FileSeams& seams) {
   constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
-  const auto open = [&name](DWORD access) {
-    const DWORD refused = fileSeams.outputOpen ? fileSeams.outputOpen(access) : 0;
+  const auto open = [&name, &seams](DWORD access) {
+    const DWORD refused = seams.outputOpen ? seams.outputOpen(access) : 0;
     if (refused == 0) return OpenName(name, access, FILE_SHARE_READ, OPEN_ALWAYS);
     ::SetLastError(refused);
     return INVALID_HANDLE_VALUE;
@@ -258,7 +239,7 @@ HANDLE OpenOutputHandle(const std::wstring& name, const std::filesystem::path& p
     handle = open(GENERIC_WRITE);
   if (handle != INVALID_HANDLE_VALUE) return handle;
   const DWORD failure = ::GetLastError();
-  if (failure == ERROR_SHARING_VIOLATION && NameLeadsTo(name, input))
+  if (failure == ERROR_SHARING_VIOLATION && NameLeadsTo(name, input, Leading::kThroughLinks, seams))
     throw IoError::OutputIsInput(path);
   ::SetLastError(failure);
   ThrowLastError(path);
@@ -291,10 +272,10 @@ void DeleteThroughHandle(HANDLE handle) {
 
 // Closes handle, open on path, and forgets it; false when the system
 // reports a failure.
-bool CloseFile(std::intptr_t& handle, const std::filesystem::path& path) {
+bool CloseFile(std::intptr_t& handle, const std::filesystem::path& path, const FileSeams& seams) {
   const std::intptr_t closing = std::exchange(handle, Stored(INVALID_HANDLE_VALUE));
   if (Native(closing) == INVALID_HANDLE_VALUE) return true;
-  if (fileSeams.close) return fileSeams.close(closing, path);
+  if (seams.close) return seams.close(closing, path);
   return ::CloseHandle(Native(closing)) != 0;
 }
 
@@ -309,10 +290,10 @@ DWORD ChunkSize(std::size_t size) {
 // An identity that cannot be read either way is not taken for a different
 // file.
 void RefuseSameFile(std::intptr_t output, std::intptr_t input,
-                    const std::filesystem::path& outputPath) {
+                    const std::filesystem::path& outputPath, const FileSeams& seams) {
   if (!IsDiskFile(Native(output)) || !IsDiskFile(Native(input))) return;
   bool same = false;
-  if (!CompareFiles(Native(output), Native(input), same)) ThrowLastError(outputPath);
+  if (!CompareFiles(Native(output), Native(input), same, seams)) ThrowLastError(outputPath);
   if (same) throw IoError::OutputIsInput(outputPath);
 }
 
@@ -331,6 +312,20 @@ std::intptr_t Duplicate(DWORD stream, const std::filesystem::path& name) {
 
 }  // namespace
 
+std::filesystem::path FullPath(const std::filesystem::path& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size =
+        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (size == 0) return {};
+    if (size < full.size()) {
+      full.resize(size);
+      return full;
+    }
+    full.resize(size);  // the size needed, with the terminating null
+  }
+}
+
 // A folder named as a file is refused as denied access; a name that ends in
 // a separator names a folder, and is refused as an invalid name when there
 // is no such folder (wine gives that code for the missing folder itself).
@@ -346,23 +341,25 @@ IoError LastSystemError(const std::filesystem::path& path) {
 
 // A pipe or a console that standard output writes to has no name that
 // could be given as an output; only a file on a disk has.
-bool LeadsToStandardOutput(const std::filesystem::path& path) {
+bool LeadsToStandardOutput(const std::filesystem::path& path, const FileSeams& seams) {
   const HANDLE standard = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (standard == nullptr || standard == INVALID_HANDLE_VALUE || !IsDiskFile(standard))
     return false;
-  return NameLeadsTo(LongName(path), standard);
+  return NameLeadsTo(LongName(path), standard, Leading::kThroughLinks, seams);
 }
 
 // Others may write to the input meanwhile, but not read it.
-InputFile::InputFile(const std::filesystem::path& path)
-    : path_(path), handle_(Stored(OpenInputHandle(path))) {}
+InputFile::InputFile(const std::filesystem::path& path, const FileSeams& seams)
+    : seams_(seams), path_(path), handle_(Stored(OpenInputHandle(path, seams))) {}
 
 // The standard streams' handles are read and written directly, so the image
 // passes in binary, never through the C runtime's text mode.
-InputFile::InputFile(StandardStream)
-    : path_(kStandardInputName), handle_(Duplicate(STD_INPUT_HANDLE, kStandardInputName)) {}
+InputFile::InputFile(StandardStream, const FileSeams& seams)
+    : seams_(seams),
+      path_(kStandardInputName),
+      handle_(Duplicate(STD_INPUT_HANDLE, kStandardInputName)) {}
 
-InputFile::~InputFile() { CloseFile(handle_, path_); }
+InputFile::~InputFile() { CloseFile(handle_, path_, seams_); }
 
 // A pipe whose writer has closed its end reports that as an error; for the
 // reader it is the end of the input.
@@ -392,33 +389,39 @@ std::size_t InputFile::ReadArrived(char* buffer, std::size_t size) const noexcep
   return got;
 }
 
-void InputFile::Close() noexcept { CloseFile(handle_, path_); }
+void InputFile::Close() noexcept { CloseFile(handle_, path_, seams_); }
 
 // Opened for reading too, which the input's share mode refuses: naming the
 // input as the output fails with a sharing violation before the truncation.
 // Standard input has the share mode that another program chose, so its file
 // is told apart by its identity, also before the truncation.
-OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input) : path_(path) {
-  const std::wstring name = SystemName(path);
+OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input)
+    : seams_(input.seams_), path_(path) {
+  const std::wstring name = SystemName(path, seams_);
   bool deletable = false;
-  handle_ = Stored(OpenOutputHandle(name, path, Native(input.handle_), deletable));
+  handle_ = Stored(OpenOutputHandle(name, path, Native(input.handle_), deletable, seams_));
   try {
-    RefuseSameFile(handle_, input.handle_, path_);
+    RefuseSameFile(handle_, input.handle_, path_, seams_);
     if (IsDiskFile(Native(handle_))) {
       Truncate(Native(handle_), path_);
       emptyIfFailed_ = true;
-      removeIfFailed_ = deletable && NameIsFile(name, Native(handle_));
+      // Asked once, right after the open: as its share mode lets nobody
+      // rename or delete the file while it is open, the answer holds until
+      // the clean-up.
+      removeIfFailed_ = deletable && NameLeadsTo(name, Native(handle_), Leading::kItself, seams_);
     }
   } catch (...) {
-    CloseFile(handle_, path_);
+    CloseFile(handle_, path_, seams_);
     throw;
   }
 }
 
 OutputFile::OutputFile(StandardStream, const InputFile& input)
-    : path_(kStandardOutputName), handle_(Duplicate(STD_OUTPUT_HANDLE, kStandardOutputName)) {
+    : seams_(input.seams_),
+      path_(kStandardOutputName),
+      handle_(Duplicate(STD_OUTPUT_HANDLE, kStandardOutputName)) {
   try {
-    RefuseSameFile(handle_, input.handle_, path_);
+    RefuseSameFile(handle_, input.handle_, path_, seams_);
   } catch (...) {
     ::CloseHandle(Native(handle_));
     handle_ = Stored(INVALID_HANDLE_VALUE);
@@ -434,7 +437,7 @@ OutputFile::~OutputFile() {
     ::SetFileInformationByHandle(Native(handle_), FileEndOfFileInfo, &empty, sizeof empty);
     if (removeIfFailed_) DeleteThroughHandle(Native(handle_));
   }
-  CloseFile(handle_, path_);
+  CloseFile(handle_, path_, seams_);
 }
 
 void OutputFile::Write(const void* data, std::size_t size) {
@@ -459,7 +462,7 @@ void OutputFile::Write(const void* data, std::size_t size) {
 void OutputFile::Close() {
   if (IsDiskFile(Native(handle_))) {
     const bool flushed =
-        fileSeams.flush ? fileSeams.flush(handle_) : ::FlushFileBuffers(Native(handle_)) != 0;
+        seams_.flush ? seams_.flush(handle_) : ::FlushFileBuffers(Native(handle_)) != 0;
     if (!flushed) ThrowLastError(path_);
   }
   HANDLE spare = nullptr;
@@ -468,9 +471,9 @@ void OutputFile::Close() {
                          DUPLICATE_SAME_ACCESS))
     ThrowLastError(path_);
   std::intptr_t closing = std::exchange(handle_, Stored(spare));
-  if (!CloseFile(closing, path_)) ThrowLastError(path_);
+  if (!CloseFile(closing, path_, seams_)) ThrowLastError(path_);
   kept_ = true;
-  CloseFile(handle_, path_);
+  CloseFile(handle_, path_, seams_);
 }
 
 }  // namespace quarvell

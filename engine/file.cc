@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "file_layer.h"
+#include "file_seams.h"
 
 namespace quarvell {
 
@@ -8,12 +9,16 @@ bool IsStandardStreamName(const std::filesystem::path& path) {
   return path == kStandardInputName || path == kStandardOutputName;
 }
 
-void CheckReadable(const std::filesystem::path& path) { InputFile input(path); }
+void CheckReadable(const std::filesystem::path& path) { InputFile input(path, kNoSeams); }
 
-std::unique_ptr<InputFile> OpenInput(const FileOrStream& name) {
+bool LeadsToStandardOutput(const std::filesystem::path& path) {
+  return LeadsToStandardOutput(path, kNoSeams);
+}
+
+std::unique_ptr<InputFile> OpenInput(const FileOrStream& name, const FileSeams& seams) {
   if (const auto* path = std::get_if<std::filesystem::path>(&name))
-    return std::make_unique<InputFile>(*path);
-  return std::make_unique<InputFile>(StandardStream{});
+    return std::make_unique<InputFile>(*path, seams);
+  return std::make_unique<InputFile>(StandardStream{}, seams);
 }
 
 std::unique_ptr<OutputFile> CreateOutput(const FileOrStream& name, const InputFile& input) {

@@ -9,19 +9,23 @@
 
 namespace quarvell {
 
+struct FileSeams;
+
 // The engine's own thin layer over the operating system's files. Every
 // operation is checked at once and raises IoError on failure; destructors
-// release without checking, for the paths that are already failing.
+// release without checking, for the paths that are already failing. A file
+// reads the seams it is opened with (file_seams.h) for as long as it is
+// open: they must outlive it.
 
 class InputFile {
  public:
   // Opens path for reading. Others may write to it meanwhile, but (where the
   // system enforces it) not read it; a reader that holds it already is
   // waited for (up to about two seconds) before the sharing violation.
-  explicit InputFile(const std::filesystem::path& path);
+  InputFile(const std::filesystem::path& path, const FileSeams& seams);
   // Reads standard input through a handle of its own, so that closing it
   // leaves the process's stream open.
-  explicit InputFile(StandardStream);
+  InputFile(StandardStream, const FileSeams& seams);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -43,6 +47,7 @@ class InputFile {
 
  private:
   friend class OutputFile;
+  const FileSeams& seams_;
   std::filesystem::path path_;
   std::intptr_t handle_ = -1;
 };
@@ -52,7 +57,7 @@ class InputFile {
 class OutputFile {
  public:
   // Creates path for writing, replacing an existing file, while others may
-  // only read it; a second writer of the same file is refused with the
+  // only read it, through the input's seams; a second writer of the same file is refused with the
   // sharing-violation code. So is path when it is the file that input has
   // open, before anything is truncated.
   OutputFile(const std::filesystem::path& path, const InputFile& input);
@@ -77,6 +82,7 @@ class OutputFile {
   void Close();
 
  private:
+  const FileSeams& seams_;
   std::filesystem::path path_;
   std::intptr_t handle_ = -1;
   // What a failed write undoes: a file that this conversion created or
@@ -88,7 +94,7 @@ class OutputFile {
 };
 
 // Opens the input or creates the output that name gives.
-std::unique_ptr<InputFile> OpenInput(const FileOrStream& name);
+std::unique_ptr<InputFile> OpenInput(const FileOrStream& name, const FileSeams& seams);
 std::unique_ptr<OutputFile> CreateOutput(const FileOrStream& name, const InputFile& input);
 
 // Whether path is the name that errors on a standard stream carry.

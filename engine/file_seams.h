@@ -4,10 +4,15 @@
 #include <filesystem>
 #include <functional>
 
+#include "quarvell/convert.h"
+#include "quarvell/file.h"
+
 namespace quarvell {
 
-// Seams through which tests make the system give its rare answers. Empty, as
-// outside the tests, each leaves the system's own behaviour.
+// Seams through which tests make the system give its rare answers, passed to
+// the file layer at each open (an output takes its input's) and read for as
+// long as the file is open. Empty, as outside the tests, each leaves the
+// system's own behaviour.
 struct FileSeams {
   // Closes the handle that the file layer has open on path in place of the
   // system; false, with the system's last error set, for a failed close. The
@@ -30,6 +35,17 @@ struct FileSeams {
   // Windows: told of each name as it is given to the system.
   std::function<void(const std::filesystem::path& systemName)> systemName;
 };
-inline FileSeams fileSeams;
+
+// Every seam empty: what the engine's public calls pass.
+inline const FileSeams kNoSeams{};
+
+// ConvertHexFile (quarvell/convert.h) through the file layer with seams.
+ConversionReport ConvertHexFile(const FileSeams& seams, const FileOrStream& input,
+                                const FileOrStream& output, Encoding encoding = Encoding::kPlain,
+                                Checking checking = Checking::kForWarnings,
+                                const ReadHandler& onRead = {}, Sums sums = Sums::kSkipped);
+
+// LeadsToStandardOutput (quarvell/file.h) through the file layer with seams.
+bool LeadsToStandardOutput(const std::filesystem::path& path, const FileSeams& seams);
 
 }  // namespace quarvell

@@ -104,13 +104,13 @@ TEST(PosixFileErrors, EveryWayOfRunningOutOfRoomIsADiskFull) {
     SCOPED_TRACE(std::strerror(error));
     const TempDir dir;
     WriteFile(dir / "in.hex", kSmallHex);
-    const SeamsReset reset;
-    fileSeams.close = [error](std::intptr_t handle, const fs::path&) {
+    FileSeams seams;
+    seams.close = [error](std::intptr_t handle, const fs::path&) {
       ::close(static_cast<int>(handle));
       errno = error;
       return false;
     };
-    ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "Disk full", dir / "out.bin");
+    ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "Disk full", dir / "out.bin", seams);
     EXPECT_FALSE(fs::exists(dir / "out.bin"));
   }
 }
@@ -225,7 +225,7 @@ TEST(PosixFileErrors, ShortWriteEmptiesWhatWasWrittenAndRemovesOnlyItsOwnName) {
 TEST(PosixFileErrors, FailedOutputLeavesAFileThatReplacedItsName) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
-  InputFile input(dir / "in.hex");
+  InputFile input(dir / "in.hex", kNoSeams);
   {
     OutputFile output(dir / "out.bin", input);
     output.Write("part", 4);
@@ -249,7 +249,7 @@ TEST(PosixFileErrors, OneWriterOfAnOutputAtATime) {
     ::close(other);
   }
   // A device is no image of its own: any number may write to it.
-  const InputFile input(dir / "in.hex");
+  const InputFile input(dir / "in.hex", kNoSeams);
   const OutputFile null1("/dev/null", input);
   const OutputFile null2("/dev/null", input);
 }
@@ -270,7 +270,7 @@ TEST(PosixFileErrors, NothingKeepsASecondConversionFromAnInputBeingConverted) {
   // Unlike Windows, POSIX has no share modes that would hold the input.
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
-  const InputFile first(dir / "in.hex");
+  const InputFile first(dir / "in.hex", kNoSeams);
   ConvertHexFile(dir / "in.hex", dir / "encoded.bin", Encoding::kEncoded);
   EXPECT_EQ(testing::HeaderOf(dir / "encoded.bin"), 6u);
 }

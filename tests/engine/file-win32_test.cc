@@ -48,6 +48,17 @@ class HeldOpen {
   HANDLE handle_;
 };
 
+TEST(WindowsFullPath, IsTheNameAsTheSystemResolvesIt) {
+  const std::wstring folder = fs::current_path().native();
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"sub/../fw.hex", folder + LR"(\fw.hex)"},
+      {LR"(sub\.\fw.hex)", folder + LR"(\sub\fw.hex)"},
+      {L"//server/share/fw.hex", LR"(\\server\share\fw.hex)"},
+      {L"COM1", LR"(\\.\COM1)"},
+  };
+  for (const auto& [name, full] : cases) EXPECT_EQ(FullPath(name).native(), full) << name;
+}
+
 TEST(WindowsFileErrors, InputHeldOpenForReadingElsewhereIsRefusedAtTheOpen) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
@@ -75,18 +86,19 @@ TEST(WindowsFileErrors, InputReadElsewhereForAMomentIsWaitedForAndForLongerFails
     const TempDir dir;
     WriteFile(dir / "in.hex", kSmallHex);
     HeldOpen scanner(dir / "in.hex", GENERIC_READ);
-    const testing::SeamsReset reset;
     std::vector<unsigned long> waits;
-    fileSeams.sharingWait = [&](int retry, unsigned long milliseconds) {
+    FileSeams seams;
+    seams.sharingWait = [&](int retry, unsigned long milliseconds) {
       waits.push_back(milliseconds);
       EXPECT_EQ(retry, static_cast<int>(waits.size()));
       if (retry == c.releasedAtRetry) scanner.Release();
     };
     if (c.converts) {
-      ConvertHexFile(dir / "in.hex", dir / "out.bin");
+      ConvertHexFile(seams, dir / "in.hex", dir / "out.bin");
       EXPECT_EQ(testing::HeaderOf(dir / "out.bin"), 6u);
     } else {
-      ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "I/O error 32", dir / "in.hex");
+      ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "I/O error 32", dir / "in.hex",
+                              seams);
     }
     EXPECT_EQ(waits, c.waits);
   }
@@ -103,7 +115,7 @@ TEST(WindowsFileErrors, OutputHeldByAViewerSharingReadAndWriteIsReplacedOrEmptie
     WriteFile(dir / "out.bin", "an older image");
     HeldOpen viewer(dir / "out.bin", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (fails) {
-      const InputFile input(dir / "in.hex");
+      const InputFile input(dir / "in.hex", kNoSeams);
       OutputFile output(dir / "out.bin", input);
       output.Write("part", 4);
     } else {
@@ -125,17 +137,17 @@ TEST(WindowsFileErrors, OutputRefusedTheRightToDeleteIsWrittenAndEmptiedOnFailur
     SCOPED_TRACE(refusal);
     const TempDir dir;
     WriteFile(dir / "in.hex", kSmallHex);
-    const testing::SeamsReset reset;
     std::vector<bool> withDelete;
-    fileSeams.outputOpen = [&](unsigned long access) -> unsigned long {
+    FileSeams seams;
+    seams.outputOpen = [&](unsigned long access) -> unsigned long {
       withDelete.push_back((access & DELETE) != 0);
       return (access & DELETE) != 0 ? refusal : 0;
     };
-    ConvertHexFile(dir / "in.hex", dir / "out.bin");
+    ConvertHexFile(seams, dir / "in.hex", dir / "out.bin");
     EXPECT_EQ(testing::HeaderOf(dir / "out.bin"), 6u);
     EXPECT_EQ(withDelete, (std::vector<bool>{true, false}));
     {
-      const InputFile input(dir / "in.hex");
+      const InputFile input(dir / "in.hex", seams);
       OutputFile output(dir / "out.bin", input);
       output.Write("part", 4);
     }
@@ -152,13 +164,14 @@ TEST(WindowsFileErrors, OutputIsRefusedUntouchedWhenAnIdentityCannotBeRead) {
     const TempDir dir;
     WriteFile(dir / "in.hex", kSmallHex);
     WriteFile(dir / "out.bin", "an older image");
-    const testing::SeamsReset reset;
     int reads = 0;
-    fileSeams.identity = [&](std::intptr_t) -> unsigned long {
+    FileSeams seams;
+    seams.identity = [&](std::intptr_t) -> unsigned long {
       return ++reads == refusedRead ? ERROR_ACCESS_DENIED : 0;
     };
-    fileSeams.fileId = [](std::intptr_t) -> unsigned long { return ERROR_INVALID_PARAMETER; };
-    ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "File access denied", dir / "out.bin");
+    seams.fileId = [](std::intptr_t) -> unsigned long { return ERROR_INVALID_PARAMETER; };
+    ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "File access denied", dir / "out.bin",
+                            seams);
     EXPECT_EQ(ReadFile(dir / "out.bin"), "an older image");
   }
 }
@@ -193,26 +206,26 @@ TEST(WindowsFileErrors, StandardOutputWhoseIdentityCannotBeReadIsToldByItsFileId
   // takes the image, and its names lead to standard output.
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
-  const testing::SeamsReset reset;
-  fileSeams.identity = [](std::intptr_t) -> unsigned long { return ERROR_INVALID_HANDLE; };
+  FileSeams seams;
+  seams.identity = [](std::intptr_t) -> unsigned long { return ERROR_INVALID_HANDLE; };
   {
     const StandardOutputOn standard(dir / "in.hex");
     try {
-      ConvertHexFile(dir / "in.hex", StandardStream{});
+      ConvertHexFile(seams, dir / "in.hex", StandardStream{});
       ADD_FAILURE() << "the input was written";
     } catch (const IoError& error) {
       EXPECT_EQ(error.what(), std::string("I/O error 32 (the output is the input file)"));
       EXPECT_EQ(error.path(), kStandardOutputName);
     }
-    EXPECT_TRUE(LeadsToStandardOutput(dir / "IN.HEX"));
+    EXPECT_TRUE(LeadsToStandardOutput(dir / "IN.HEX", seams));
   }
   EXPECT_EQ(ReadFile(dir / "in.hex"), kSmallHex);
   {
     const StandardOutputOn standard(dir / "out.bin");
-    ConvertHexFile(dir / "in.hex", StandardStream{});
-    EXPECT_TRUE(LeadsToStandardOutput(dir / "out.bin"));
-    EXPECT_FALSE(LeadsToStandardOutput(dir / "in.hex"));
-    EXPECT_FALSE(LeadsToStandardOutput(dir / "missing.bin"));
+    ConvertHexFile(seams, dir / "in.hex", StandardStream{});
+    EXPECT_TRUE(LeadsToStandardOutput(dir / "out.bin", seams));
+    EXPECT_FALSE(LeadsToStandardOutput(dir / "in.hex", seams));
+    EXPECT_FALSE(LeadsToStandardOutput(dir / "missing.bin", seams));
   }
   EXPECT_EQ(testing::HeaderOf(dir / "out.bin"), 6u);
 }
@@ -226,14 +239,14 @@ TEST(WindowsFileErrors, LateWriteErrorAtTheFlushIsAFailedWrite) {
     const TempDir dir;
     WriteFile(dir / "in.hex", kSmallHex);
     WriteFile(dir / "out.bin", "an older image");
-    const testing::SeamsReset reset;
     int flushes = 0;
-    fileSeams.flush = [&](std::intptr_t) {
+    FileSeams seams;
+    seams.flush = [&](std::intptr_t) {
       ++flushes;
       ::SetLastError(error);
       return false;
     };
-    ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "Disk full", dir / "out.bin");
+    ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "Disk full", dir / "out.bin", seams);
     EXPECT_EQ(flushes, 1);
     EXPECT_FALSE(fs::exists(dir / "out.bin"));
   }
@@ -253,11 +266,11 @@ TEST(WindowsFileErrors, NamesReachTheSystemAbsoluteWithTheLongNamePrefix) {
   };
   for (const auto& [given, system] : cases) {
     SCOPED_TRACE(given.string());
-    const testing::SeamsReset reset;
     std::vector<fs::path> names;
-    fileSeams.systemName = [&](const fs::path& name) { names.push_back(name); };
+    FileSeams seams;
+    seams.systemName = [&](const fs::path& name) { names.push_back(name); };
     try {
-      ConvertHexFile(given, dir / "out.bin");
+      ConvertHexFile(seams, given, dir / "out.bin");
       ADD_FAILURE() << "converted";
     } catch (const IoError& error) {
       EXPECT_EQ(error.path(), given);
@@ -292,17 +305,17 @@ TEST(WindowsFileErrors, FailedOutputIsRemovedThoughAScannerReadsIt) {
     SCOPED_TRACE(c.scanner);
     const TempDir dir;
     WriteFile(dir / "in.hex", kSmallHex);
-    const InputFile input(dir / "in.hex");
     std::optional<HeldOpen> scanner;
     const auto scan = [&] {
       scanner.emplace(dir / "out.bin", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false);
     };
-    const testing::SeamsReset reset;
-    fileSeams.close = [&](std::intptr_t handle, const fs::path& path) {
+    FileSeams seams;
+    seams.close = [&](std::intptr_t handle, const fs::path& path) {
       const bool closed = testing::CloseAsTheSystemDoes(handle);
       if (c.opensAtTheClose && path == dir / "out.bin") scan();
       return closed;
     };
+    const InputFile input(dir / "in.hex", seams);
     {
       OutputFile output(dir / "out.bin", input);
       output.Write("part", 4);
@@ -326,7 +339,7 @@ TEST(WindowsFileErrors, SecondConversionOfAnInputBeingConvertedIsRefused) {
   // one hex file at the same time.
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
-  const InputFile first(dir / "in.hex");
+  const InputFile first(dir / "in.hex", kNoSeams);
   ExpectConversionFailure(dir / "in.hex", dir / "encoded.bin", "I/O error 32", dir / "in.hex");
   EXPECT_FALSE(fs::exists(dir / "encoded.bin"));
 }
@@ -336,7 +349,7 @@ TEST(WindowsFileErrors, FailedOutputIsEmptiedAndItsNameRemoved) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
   WriteFile(dir / "old.bin", "an older image");
-  const InputFile input(dir / "in.hex");
+  const InputFile input(dir / "in.hex", kNoSeams);
   for (const char* name : {"new.bin", "old.bin"}) {
     {
       OutputFile output(dir / name, input);

@@ -35,6 +35,16 @@ TEST(FileErrors, Texts) {
   EXPECT_EQ(IoError::OutputIsInput("x").code(), 32);
 }
 
+TEST(FullPath, IsTheNameInTheCurrentFolderAndNothingForNoName) {
+  const fs::path folder = fs::current_path();
+  const std::pair<fs::path, fs::path> cases[] = {
+      {"fw.hex", folder / "fw.hex"},
+      {folder / "fw.hex", folder / "fw.hex"},
+      {"", ""},
+  };
+  for (const auto& [name, full] : cases) EXPECT_EQ(FullPath(name).native(), full.native()) << name;
+}
+
 TEST(FileErrors, InputThatCannotBeOpenedLeavesTheOutputUntouched) {
   const TempDir dir;
   fs::create_directory(dir / "folder");
@@ -79,7 +89,7 @@ TEST(FileErrors, InputNamedAsOutputByNameOrHardLinkIsRefusedUntouched) {
 TEST(FileErrors, SecondWriterOfAnOutputIsRefusedAndTheFirstsImageIsWhole) {
   const TempDir dir;
   WriteFile(dir / "in.hex", kSmallHex);
-  const InputFile input(dir / "in.hex");
+  const InputFile input(dir / "in.hex", kNoSeams);
   OutputFile first(dir / "out.bin", input);
   try {
     const OutputFile second(dir / "out.bin", input);
@@ -115,17 +125,17 @@ TEST(FileErrors, ClosingIsPartOfTheWriteButNotOfTheRead) {
     WriteFile(dir / "in.hex", kSmallHex);
     WriteFile(dir / "out.bin", "an older image");
     bool failed = false;
-    const testing::SeamsReset reset;
-    fileSeams.close = [&](std::intptr_t handle, const fs::path& path) {
+    FileSeams seams;
+    seams.close = [&](std::intptr_t handle, const fs::path& path) {
       if (path != dir / c.failingClose || failed) return testing::CloseAsTheSystemDoes(handle);
       failed = true;
       return testing::CloseFailingAsDiskFull(handle);
     };
     if (c.converts) {
-      ConvertHexFile(dir / "in.hex", dir / "out.bin");
+      ConvertHexFile(seams, dir / "in.hex", dir / "out.bin");
       EXPECT_EQ(testing::HeaderOf(dir / "out.bin"), 6u);
     } else {
-      ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "Disk full", dir / "out.bin");
+      ExpectConversionFailure(dir / "in.hex", dir / "out.bin", "Disk full", dir / "out.bin", seams);
       EXPECT_FALSE(fs::exists(dir / "out.bin"));
     }
     EXPECT_TRUE(failed);

@@ -13,10 +13,11 @@ const std::string testing::kSmallHex =
 
 void testing::ExpectConversionFailure(const std::filesystem::path& input,
                                       const std::filesystem::path& output, const std::string& text,
-                                      const std::filesystem::path& failedPath) {
+                                      const std::filesystem::path& failedPath,
+                                      const FileSeams& seams) {
   const int openBefore = OpenFileCount();
   try {
-    ConvertHexFile(input, output);
+    ConvertHexFile(seams, input, output);
     ADD_FAILURE() << "no error for " << input << " -> " << output;
   } catch (const IoError& error) {
     EXPECT_EQ(error.what(), text);

@@ -21,20 +21,11 @@ bool CloseAsTheSystemDoes(std::intptr_t handle);
 // for a full disk, as a network file system reports a late write error.
 bool CloseFailingAsDiskFull(std::intptr_t handle);
 
-// Empties the file layer's seams as it goes, so that those a test set end
-// with it.
-class SeamsReset {
- public:
-  SeamsReset() = default;
-  ~SeamsReset() { fileSeams = {}; }
-  SeamsReset(const SeamsReset&) = delete;
-  SeamsReset& operator=(const SeamsReset&) = delete;
-};
-
-// Runs the conversion, expecting it to fail with text on failedPath, and to
-// leave no file open behind it.
+// Runs the conversion through seams, expecting it to fail with text on
+// failedPath, and to leave no file open behind it.
 void ExpectConversionFailure(const std::filesystem::path& input,
                              const std::filesystem::path& output, const std::string& text,
-                             const std::filesystem::path& failedPath);
+                             const std::filesystem::path& failedPath,
+                             const FileSeams& seams = kNoSeams);
 
 }  // namespace quarvell::testing

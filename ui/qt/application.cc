@@ -10,7 +10,6 @@
 #include <QStyle>
 #include <csignal>
 
-#include "main.h"
 #include "window_rules.h"
 
 namespace {
@@ -40,6 +39,8 @@ void MakeRoomForCaption(QMessageBox& box) {
                 0, 1, grid->columnCount());
 }
 
+QWidget* mainWindow = nullptr;
+
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
@@ -61,11 +62,15 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   }
 }
 
+QWidget* Application::MainWindow() { return mainWindow; }
+
+void Application::SetMainWindow(QWidget* window) { mainWindow = window; }
+
 void Application::ShowException(const std::exception& error) {
   const QString text = QString::fromUtf8(quarvell::window::ErrorBoxText(error));
   // Owned by the main window, as the warnings are: over it wherever it was
   // moved, even when no window is active after a file dialog closed.
-  QMessageBox box(QMessageBox::Critical, Title(), text, QMessageBox::Ok, Form1);
+  QMessageBox box(QMessageBox::Critical, Title(), text, QMessageBox::Ok, mainWindow);
   MakeRoomForCaption(box);
   box.exec();
 }

@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+class QWidget;
+
 // The application object, with the top-level handler for exceptions that
 // leave event handlers: the error's text is shown in the error box and the
 // event loop goes on.
@@ -14,6 +16,10 @@ class Application : public QApplication {
 
   // Catches an exception that leaves the handler of the event delivered.
   bool notify(QObject* receiver, QEvent* event) override;
+
+  // The program's main window: the first form made, until it goes.
+  static QWidget* MainWindow();
+  static void SetMainWindow(QWidget* window);
 
   // The top-level handler: the error's text with a full stop, in a modal box
   // owned by the main window, with the critical icon and one OK button,

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "application.h"
-#include "quarvell/convert.h"
+#include "conversion_flow.h"
 #include "quarvell/file.h"
 #include "quarvell/io_error.h"
 #include "ui_main.h"
@@ -47,9 +47,11 @@ QFont WithPixelSize(QFont font, int pixels) {
   return font;
 }
 
-bool IsFolder(std::u16string_view name) {
-  return QFileInfo(QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()))).isDir();
+QString ToQString(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+bool IsFolder(std::u16string_view name) { return QFileInfo(ToQString(name)).isDir(); }
 
 // The file to convert among names, as the rule shared with the Win32 window
 // takes it; empty for none.
@@ -140,6 +142,7 @@ TForm1::TForm1(QWidget* parent)
   SetFontHeights();
   FitControlsToTexts();
   move(screen()->geometry().center() - rect().center());
+  if (Application::MainWindow() == nullptr) Application::SetMainWindow(this);
   connect(GoButton, &QPushButton::clicked, this, ReportingExceptions([this] { GoButtonClick(); }));
   connect(&Timer1, &IntervalTimer::Tick, this, &TForm1::Timer1Timer);
 }
@@ -170,7 +173,9 @@ void TForm1::FitControlsToTexts() {
   if (edge > width()) resize(edge + margin, height());
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  if (Application::MainWindow() == this) Application::SetMainWindow(nullptr);
+}
 
 int TForm1::RightEdgeOfControls() const {
   int edge = 0;
@@ -180,33 +185,37 @@ int TForm1::RightEdgeOfControls() const {
   return edge;
 }
 
-void TForm1::GoButtonClick() {
-  if (!OpenDialog1.Execute(this)) {
-    QMessageBox::warning(this, QStringLiteral("Warning"), QStringLiteral("Must select input file"));
-    return;
-  }
+void TForm1::GoButtonClick() { quarvell::window::ConvertChosenInput(*this); }
+
+bool TForm1::AskForInput() {
+  if (!OpenDialog1.Execute(this)) return false;
   inputFile_ = QFileInfo(OpenDialog1.FileName()).filesystemFilePath();
-  ConvertConfirmedInput();
+  return true;
 }
 
-void TForm1::ConvertConfirmedInput() {
+quarvell::window::ConfirmedInput TForm1::Input() {
   RefuseAllButFiles(inputFile_);
-  if (SaveDialog1.FileName().isEmpty())
-    SaveDialog1.SetFileName(QString::fromStdU16String(
-        quarvell::window::ProposedOutputName(OpenDialog1.FileName().toStdU16String())));
-  if (!SaveDialog1.Execute(this)) {
-    QMessageBox::warning(this, QStringLiteral("Warning"),
-                         QStringLiteral("Must select output file"));
-    return;
-  }
-  const quarvell::ConversionReport report = quarvell::ConvertHexFile(
-      inputFile_, QFileInfo(SaveDialog1.FileName()).filesystemFilePath(),
-      cbEncodeOutput->isChecked() ? quarvell::Encoding::kEncoded : quarvell::Encoding::kPlain);
+  return {OpenDialog1.FileName().toStdU16String(), inputFile_};
+}
+
+std::u16string TForm1::OutputName() const { return SaveDialog1.FileName().toStdU16String(); }
+
+void TForm1::OfferOutputName(std::u16string_view name) { SaveDialog1.SetFileName(ToQString(name)); }
+
+std::optional<std::filesystem::path> TForm1::AskForOutput() {
+  if (!SaveDialog1.Execute(this)) return std::nullopt;
+  return QFileInfo(SaveDialog1.FileName()).filesystemFilePath();
+}
+
+bool TForm1::EncodeOutput() const { return cbEncodeOutput->isChecked(); }
+
+void TForm1::ShowBanner() {
   lblComplete->show();
   Timer1.SetEnabled(true);
-  if (const std::u16string warnings = quarvell::window::ConversionWarnings(report.outcome);
-      !warnings.empty())
-    QMessageBox::warning(this, QStringLiteral("Warning"), QString::fromStdU16String(warnings));
+}
+
+void TForm1::ShowWarning(std::u16string_view text) {
+  QMessageBox::warning(this, QStringLiteral("Warning"), ToQString(text));
 }
 
 void TForm1::Timer1Timer() {
@@ -242,9 +251,8 @@ void TForm1::ConvertFileOfArguments(const std::vector<std::filesystem::path>& ar
     return;
   }
   if (starting.file.empty()) return;
-  std::error_code error;
-  std::filesystem::path file = std::filesystem::absolute(arguments.front(), error);
-  if (error) file = arguments.front();
+  std::filesystem::path file = quarvell::FullPath(arguments.front());
+  if (file.empty()) file = arguments.front();
   QMetaObject::invokeMethod(this, ReportingExceptions([this, file = std::move(file)] {
                               RefuseMissingFileOrFolder(file);
                               ConvertDroppedFile(file);
@@ -262,5 +270,5 @@ void TForm1::ConvertWhenIdle(std::filesystem::path file) {
 void TForm1::ConvertDroppedFile(const std::filesystem::path& file) {
   OpenDialog1.SetFileName(DisplayName(file));
   inputFile_ = file;
-  ConvertConfirmedInput();
+  quarvell::window::ConvertConfirmedInput(*this);
 }

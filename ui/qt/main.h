@@ -5,8 +5,12 @@
 #include <QWidget>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "conversion_flow.h"
 #include "file_dialog.h"
 #include "interval_timer.h"
 
@@ -27,8 +31,10 @@ class TForm1;
 // "correct" them.
 
 // The main window: the description, the Convert button, the Encode Output
-// box and the banner that reports a finished conversion for two seconds.
-class TForm1 : public QWidget {
+// box and the banner that reports a finished conversion for two seconds. The
+// Convert command's flow is the one both windows share; the form gives it
+// the dialogs, boxes and banner.
+class TForm1 : public QWidget, private quarvell::window::ConversionWindow {
   Q_OBJECT
 
  public:
@@ -56,7 +62,15 @@ class TForm1 : public QWidget {
   int RightEdgeOfControls() const;
   void ConvertWhenIdle(std::filesystem::path file);
   void ConvertDroppedFile(const std::filesystem::path& file);
-  void ConvertConfirmedInput();
+
+  bool AskForInput() override;
+  quarvell::window::ConfirmedInput Input() override;
+  std::u16string OutputName() const override;
+  void OfferOutputName(std::u16string_view name) override;
+  std::optional<std::filesystem::path> AskForOutput() override;
+  bool EncodeOutput() const override;
+  void ShowBanner() override;
+  void ShowWarning(std::u16string_view text) override;
 
   // Set up first: the fields below point into it.
   std::unique_ptr<Ui::TForm1> layout_;

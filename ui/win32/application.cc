@@ -4,7 +4,6 @@
 
 #include <string_view>
 
-#include "main.h"
 #include "utf16.h"
 #include "window_rules.h"
 
@@ -82,9 +81,9 @@ void Deliver(HWND mainWindow, MSG& message) {
   DispatchMessageW(&message);
 }
 
-int Run(TForm1& mainForm) {
+int Run() {
   MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) Deliver(mainForm.Handle(), message);
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) Deliver(mainWindow, message);
   return static_cast<int>(message.wParam);
 }
 

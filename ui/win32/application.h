@@ -5,8 +5,6 @@
 #include <exception>
 #include <string>
 
-class TForm1;
-
 // The application object's duties: the title, the top-level handler for
 // exceptions that leave event handlers, and the message loop.
 namespace Application {
@@ -49,7 +47,8 @@ void RunHandler(Handler&& handler) noexcept {
 // the arrows and turns Enter and Space into presses of the focused button.
 void Deliver(HWND mainWindow, MSG& message);
 
-// Runs the message loop until the main window closes; answers the exit code.
-int Run(TForm1& mainForm);
+// Runs the message loop, delivering to the main window, until it closes;
+// answers the exit code.
+int Run();
 
 }  // namespace Application

@@ -14,7 +14,6 @@
 
 #include "application.h"
 #include "placement.h"
-#include "quarvell/convert.h"
 #include "quarvell/file.h"
 #include "resources.h"
 #include "utf16.h"
@@ -174,17 +173,8 @@ std::wstring FileToConvert(const std::vector<std::wstring>& names) {
 // The absolute form of name, as the system resolves it against the current
 // folder; name itself where the system cannot.
 std::wstring Absolute(const std::wstring& name) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD size =
-        GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (size == 0) return name;
-    if (size < full.size()) {
-      full.resize(size);
-      return full;
-    }
-    full.resize(size);  // the size needed, with the terminating null
-  }
+  const std::filesystem::path full = quarvell::FullPath(name);
+  return full.empty() ? name : full.native();
 }
 
 std::vector<std::wstring> DroppedFileNames(HDROP drop) {
@@ -377,31 +367,34 @@ SIZE TForm1::LayOut(UINT dpi) {
   return {width, Scaled(kClientSize.cy, dpi)};
 }
 
-void TForm1::GoButtonClick() {
-  if (!OpenDialog1.Execute(handle_)) {
-    MessageBoxW(handle_, L"Must select input file", L"Warning", MB_OK | MB_ICONWARNING);
-    return;
-  }
-  ConvertConfirmedInput();
+void TForm1::GoButtonClick() { quarvell::window::ConvertChosenInput(*this); }
+
+bool TForm1::AskForInput() { return OpenDialog1.Execute(handle_); }
+
+quarvell::window::ConfirmedInput TForm1::Input() {
+  return {ToUtf16(OpenDialog1.FileName()), OpenDialog1.FileName()};
 }
 
-void TForm1::ConvertConfirmedInput() {
-  if (SaveDialog1.FileName().empty())
-    SaveDialog1.SetFileName(
-        ToWide(quarvell::window::ProposedOutputName(ToUtf16(OpenDialog1.FileName()))));
-  if (!SaveDialog1.Execute(handle_)) {
-    MessageBoxW(handle_, L"Must select output file", L"Warning", MB_OK | MB_ICONWARNING);
-    return;
-  }
-  const quarvell::ConversionReport report = quarvell::ConvertHexFile(
-      OpenDialog1.FileName(), SaveDialog1.FileName(),
-      SendMessageW(cbEncodeOutput, BM_GETCHECK, 0, 0) == BST_CHECKED ? quarvell::Encoding::kEncoded
-                                                                     : quarvell::Encoding::kPlain);
+std::u16string TForm1::OutputName() const { return ToUtf16(SaveDialog1.FileName()); }
+
+void TForm1::OfferOutputName(std::u16string_view name) { SaveDialog1.SetFileName(ToWide(name)); }
+
+std::optional<std::filesystem::path> TForm1::AskForOutput() {
+  if (!SaveDialog1.Execute(handle_)) return std::nullopt;
+  return SaveDialog1.FileName();
+}
+
+bool TForm1::EncodeOutput() const {
+  return SendMessageW(cbEncodeOutput, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TForm1::ShowBanner() {
   ShowWindow(lblComplete, SW_SHOWNA);
   Timer1.SetEnabled(true);
-  if (const std::u16string warnings = quarvell::window::ConversionWarnings(report.outcome);
-      !warnings.empty())
-    MessageBoxW(handle_, ToWide(warnings).c_str(), L"Warning", MB_OK | MB_ICONWARNING);
+}
+
+void TForm1::ShowWarning(std::u16string_view text) {
+  MessageBoxW(handle_, ToWide(text).c_str(), L"Warning", MB_OK | MB_ICONWARNING);
 }
 
 void TForm1::Timer1Timer() {
@@ -440,7 +433,7 @@ void TForm1::ConvertGivenFile() {
 void TForm1::ConvertDroppedFile(std::wstring fileName) {
   OpenDialog1.SetFileName(std::move(fileName));
   if (ComeToTheFront(handle_)) {
-    ConvertConfirmedInput();
+    quarvell::window::ConvertConfirmedInput(*this);
     return;
   }
   awaitingActivation_ = true;
@@ -509,7 +502,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case kConvertGivenFile: Application::RunHandler([this] { ConvertGivenFile(); }); return 0;
     case kConvertConfirmedInput:
-      Application::RunHandler([this] { ConvertConfirmedInput(); });
+      Application::RunHandler([this] { quarvell::window::ConvertConfirmedInput(*this); });
       return 0;
     case WM_ACTIVATE:
       // Focus goes back to the control that had it, at first the button.

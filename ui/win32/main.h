@@ -3,10 +3,14 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "conversion_flow.h"
 #include "file_dialog.h"
 #include "interval_timer.h"
 
@@ -23,8 +27,9 @@ int TextWidth(HWND control);
 // The main window: the description, the Convert button, the Encode Output
 // box and the banner that reports a finished conversion for two seconds.
 // Created hidden; laid out for 96 pixels per inch and scaled to the dpi of
-// the monitor it is on.
-class TForm1 {
+// the monitor it is on. The Convert command's flow is the one both windows
+// share; the form gives it the dialogs, boxes and banner.
+class TForm1 : private quarvell::window::ConversionWindow {
  public:
   TForm1();
   ~TForm1();
@@ -59,8 +64,16 @@ class TForm1 {
   SIZE LayOut(UINT dpi);
   void ConvertGivenFile();
   void ConvertDroppedFile(std::wstring fileName);
-  void ConvertConfirmedInput();
   LRESULT ColourOfStatic(HWND control, HDC context);
+
+  bool AskForInput() override;
+  quarvell::window::ConfirmedInput Input() override;
+  std::u16string OutputName() const override;
+  void OfferOutputName(std::u16string_view name) override;
+  std::optional<std::filesystem::path> AskForOutput() override;
+  bool EncodeOutput() const override;
+  void ShowBanner() override;
+  void ShowWarning(std::u16string_view text) override;
 
   // Created first: the controls below are its children.
   HWND handle_;

@@ -26,5 +26,5 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     form.ConvertFileOfArguments({arguments + std::min(count, 1), arguments + count});
     LocalFree(arguments);
   }
-  return Application::Run(form);
+  return Application::Run();
 }

@@ -34,6 +34,12 @@ void CheckReadable(const std::filesystem::path& path);
 // path leads to no file. Throws only for memory.
 bool LeadsToStandardOutput(const std::filesystem::path& path);
 
+// The absolute form of path, as the system resolves it against the current
+// folder: on Windows also with "." and ".." resolved, "/" as "\" and a
+// device's name as the device's (COM1 as \\.\COM1), as an open resolves
+// them. Empty when the system cannot resolve it. Throws only for memory.
+std::filesystem::path FullPath(const std::filesystem::path& path);
+
 // The I/O error for the system's last failed call, named by path: for a
 // file that the engine did not open, such as standard output.
 IoError LastSystemError(const std::filesystem::path& path);

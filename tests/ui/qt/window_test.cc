@@ -96,12 +96,7 @@ class TestFolder {
 
 class WindowTest : public testing::Test {
  protected:
-  void SetUp() override {
-    Form1 = &form_;
-    form_.show();
-  }
-
-  void TearDown() override { Form1 = nullptr; }
+  void SetUp() override { form_.show(); }
 
   QString PathOf(const QString& name) const {
     return QDir::toNativeSeparators(folder_.filePath(name));
