@@ -437,8 +437,9 @@ void CountDropped(std::int32_t address, ConversionReport& report) {
 // each filler 0 or part of an erased word. Returns false for any other line,
 // leaving the tracking as it was and the image as ReadDataRecord then leaves
 // it, for that to read the line. Every check and count that ReadDataRecord
-// makes of such a record is here, in fewer steps.
-bool ReadUsualDataRecord(LineRead read, ProgramImage& image, Tracking& tracking) {
+// makes of such a record is here, in fewer steps. Out of line: inlined in
+// the reader's loop, its sums and counts lived on the stack, 5% slower.
+[[gnu::noinline]] bool ReadUsualDataRecord(LineRead read, ProgramImage& image, Tracking& tracking) {
   const unsigned count = ByteValueAt(record::kCountColumn);
   // A count that is not two hex digits is too large for a line.
   if (read.cut || read.nul || count % record::kGroupBytes != 0 ||
@@ -473,6 +474,7 @@ bool ReadUsualDataRecord(LineRead read, ProgramImage& image, Tracking& tracking)
   constexpr std::int32_t kMostGroups =
       (LineReader::kMaxLineLength - record::kMinLength) / 2 / record::kGroupBytes;
   std::array<std::uint32_t, kMostGroups> dropped;
+  bool erased = true;  // every word dropped erased flash
   if (fits) {
     // ReadDataRecord places them again where the line is not a usual record.
     std::uint8_t* const to = image.bytes.data() + start;
@@ -483,18 +485,27 @@ bool ReadUsualDataRecord(LineRead read, ProgramImage& image, Tracking& tracking)
       at[2] = static_cast<std::uint8_t>(first);
     });
   } else {
-    readGroups([&dropped](std::int32_t group, unsigned first, unsigned middle, unsigned last) {
-      dropped[static_cast<std::size_t>(group)] =
-          (first & 0xFF) | (middle & 0xFF) << 8 | (last & 0xFF) << 16;
-    });
+    readGroups(
+        [&dropped, &erased](std::int32_t group, unsigned first, unsigned middle, unsigned last) {
+          const std::uint32_t word = (first & 0xFF) | (middle & 0xFF) << 8 | (last & 0xFF) << 16;
+          dropped[static_cast<std::size_t>(group)] = word;
+          erased &= word == ProgramFit::kErased;
+        });
   }
   sum += ByteValueAt(record::kDataColumn + 2 * static_cast<int>(count));
   if (sum >= kNotHex || (sum & 0xFF) != 0 || fillers) return false;
   ConversionReport& report = tracking.report;
   if (!fits) {
-    for (std::int32_t group = 0; group < groups; ++group)
-      tracking.fit.Dropped(report.linesRead, ProgramAddress(address, group),
-                           dropped[static_cast<std::size_t>(group)]);
+    // Erased main flash, most of a read of a whole flash, only moves the
+    // fit's top, which the last word moves furthest.
+    const std::uint64_t last = ProgramAddress(address, groups - 1);
+    if (groups > 0 && erased && last < ProgramFit::kMainFlashEnd) {
+      tracking.fit.Dropped(report.linesRead, last, ProgramFit::kErased);
+    } else {
+      for (std::int32_t group = 0; group < groups; ++group)
+        tracking.fit.Dropped(report.linesRead, ProgramAddress(address, group),
+                             dropped[static_cast<std::size_t>(group)]);
+    }
     CountDropped(address, report);
     return true;
   }
