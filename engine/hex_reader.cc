@@ -31,9 +31,9 @@ using CharPair = std::array<unsigned char, 2>;
 
 // LineBuffer is read by index, never through a pointer, so that a
 // bounds-checked build checks every column read: the sanitizers cannot guard
-// a thread_local array otherwise.
-// Both columns by index, one load: built of two loads, the pair of a column
-// already read came back together byte by byte, 4% of a conversion.
+// a thread_local array otherwise. Both columns by index, then one load: made
+// of two loads, a pair already read was put together again byte by byte, 4%
+// of a conversion's instructions.
 std::uint16_t PairAt(int column) {
   static_cast<void>(LineBuffer[column + 1]);
   std::uint16_t pair;
@@ -213,8 +213,9 @@ std::uint32_t WordAt(int column) {
 
 // Where a data record's program words go.
 struct RecordWords {
-  std::int32_t
-      count;  // as HexByteAt reads it, once: every store to the image may change LineBuffer
+  // As HexByteAt reads it, once: to the compiler, every store to the image
+  // may change LineBuffer.
+  std::int32_t count;
   std::int32_t start;  // image offset
   std::int32_t groups;  // the words the line holds in full
   bool fits;  // inside the image; a record that does not fit is dropped whole
@@ -432,7 +433,7 @@ void CountDropped(std::int32_t address, ConversionReport& report) {
     report.firstDroppedAddresses.push_back(static_cast<std::uint32_t>(address));
 }
 
-// Reads the usual data record, as any build writes it: whole on its line,
+// Reads the usual data record, as a build writes it: whole on its line,
 // whole groups at a group's address, hex digits only, the right checksum,
 // each filler 0 or part of an erased word. Returns false for any other line,
 // leaving the tracking as it was and the image as ReadDataRecord then leaves
