@@ -471,10 +471,6 @@ void CountDropped(std::int32_t address, ConversionReport& report) {
       place(group, first, middle, last);
     }
   };
-  // A dropped record's words, held until the record proves usual.
-  constexpr std::int32_t kMostGroups =
-      (LineReader::kMaxLineLength - record::kMinLength) / 2 / record::kGroupBytes;
-  std::array<std::uint32_t, kMostGroups> dropped;
   bool erased = true;  // every word dropped erased flash
   if (fits) {
     // ReadDataRecord places them again where the line is not a usual record.
@@ -486,12 +482,11 @@ void CountDropped(std::int32_t address, ConversionReport& report) {
       at[2] = static_cast<std::uint8_t>(first);
     });
   } else {
-    readGroups(
-        [&dropped, &erased](std::int32_t group, unsigned first, unsigned middle, unsigned last) {
-          const std::uint32_t word = (first & 0xFF) | (middle & 0xFF) << 8 | (last & 0xFF) << 16;
-          dropped[static_cast<std::size_t>(group)] = word;
-          erased &= word == ProgramFit::kErased;
-        });
+    // The words are read again once the record proves usual: held here,
+    // they gave the function a stack canary.
+    readGroups([&erased](std::int32_t, unsigned first, unsigned middle, unsigned last) {
+      erased &= (first & middle & last & 0xFF) == 0xFF;
+    });
   }
   sum += ByteValueAt(record::kDataColumn + 2 * static_cast<int>(count));
   if (sum >= kNotHex || (sum & 0xFF) != 0 || fillers) return false;
@@ -503,9 +498,9 @@ void CountDropped(std::int32_t address, ConversionReport& report) {
     if (groups > 0 && erased && last < ProgramFit::kMainFlashEnd) {
       tracking.fit.Dropped(report.linesRead, last, ProgramFit::kErased);
     } else {
-      for (std::int32_t group = 0; group < groups; ++group)
-        tracking.fit.Dropped(report.linesRead, ProgramAddress(address, group),
-                             dropped[static_cast<std::size_t>(group)]);
+      for (std::int32_t group = 0, column = record::kDataColumn; group < groups;
+           ++group, column += record::kGroupColumns)
+        tracking.fit.Dropped(report.linesRead, ProgramAddress(address, group), WordAt(column));
     }
     CountDropped(address, report);
     return true;
