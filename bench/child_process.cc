@@ -30,14 +30,17 @@ double Median(std::vector<double> values) {
 
 [[noreturn]] void ExecInChild(std::vector<char*>& args) {
   const int devNull = open("/dev/null", O_WRONLY);
-  if (devNull < 0 || dup2(devNull, STDOUT_FILENO) < 0) _exit(126);
+  // The converter's warnings and problems too: a file of the table's warns
+  // on every run, and writing them out is no part of what is measured.
+  if (devNull < 0 || dup2(devNull, STDOUT_FILENO) < 0 || dup2(devNull, STDERR_FILENO) < 0)
+    _exit(126);
   execvp(args[0], args.data());
   _exit(127);
 }
 
 }  // namespace
 
-CommandCost RunCommand(const Command& command) {
+CommandCost RunCommand(const Command& command, int alsoAccepted) {
   std::vector<char*> args;
   for (const std::string& arg : command) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -53,18 +56,20 @@ CommandCost RunCommand(const Command& command) {
     if (errno != EINTR) throw std::runtime_error("cannot wait for " + CommandLine(command));
   }
   const auto ended = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != alsoAccepted)) {
     throw std::runtime_error(CommandLine(command) + " failed");
   }
   return {std::chrono::duration<double>(ended - started).count(),
           Seconds(usage.ru_utime) + Seconds(usage.ru_stime), usage.ru_maxrss};
 }
 
-std::vector<Timing> MeasureInTurn(const std::vector<Command>& commands, std::size_t repetitions) {
-  for (const Command& command : commands) RunCommand(command);
+std::vector<Timing> MeasureInTurn(const std::vector<Command>& commands, std::size_t repetitions,
+                                  int alsoAccepted) {
+  for (const Command& command : commands) RunCommand(command, alsoAccepted);
   std::vector<std::vector<CommandCost>> costs(commands.size());
   for (std::size_t run = 0; run < repetitions; ++run) {
-    for (std::size_t i = 0; i < commands.size(); ++i) costs[i].push_back(RunCommand(commands[i]));
+    for (std::size_t i = 0; i < commands.size(); ++i)
+      costs[i].push_back(RunCommand(commands[i], alsoAccepted));
   }
   std::vector<Timing> timings;
   for (const std::vector<CommandCost>& runs : costs) {

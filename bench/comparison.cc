@@ -1,5 +1,6 @@
 #include "comparison.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "child_process.h"
@@ -17,9 +18,27 @@ struct Row {
   bool rssHolds;
 };
 
+// The converter's exit status when --strict finds problems: a run like any
+// other for the table.
+constexpr int kProblemsFound = 3;
+
+Command ConverterCommand(const std::string& program, const std::vector<std::string>& options,
+                         const Comparison& comparison, const std::filesystem::path& output) {
+  Command command{program, "convert"};
+  command.insert(command.end(), options.begin(), options.end());
+  command.push_back(comparison.input.string());
+  command.push_back(output.string());
+  return command;
+}
+
 Command ReferenceCommand(const Comparison& comparison, const std::filesystem::path& workFolder) {
   const std::string input = comparison.input.string();
   switch (comparison.reference) {
+    case Comparison::Reference::Plain:
+      return ConverterCommand(QUARVELL_CLI_PATH, {}, comparison, workFolder / "plain.bin");
+    case Comparison::Reference::EarlierBuild:
+      return ConverterCommand(comparison.referenceProgram.string(), comparison.options, comparison,
+                              workFolder / "earlier.bin");
     case Comparison::Reference::LineCount: return {"wc", "-l", input};
     case Comparison::Reference::Objcopy:
       return {
@@ -38,15 +57,20 @@ const char* ReferenceName(Comparison::Reference reference) {
     case Comparison::Reference::LineCount: return "wc -l";
     case Comparison::Reference::Objcopy: return "objcopy";
     case Comparison::Reference::SrecCat: return "srec_cat";
+    case Comparison::Reference::Plain: return "plain";
+    case Comparison::Reference::EarlierBuild: return "earlier";
   }
   return "";
 }
 
 Row Measure(const Comparison& comparison, const std::filesystem::path& workFolder) {
-  const Command converter{QUARVELL_CLI_PATH, "convert", comparison.input.string(),
-                          (workFolder / "quarvell.bin").string()};
+  const Command converter = ConverterCommand(QUARVELL_CLI_PATH, comparison.options, comparison,
+                                             workFolder / "quarvell.bin");
+  const bool strict = std::find(comparison.options.begin(), comparison.options.end(), "--strict") !=
+                      comparison.options.end();
   const std::vector<Timing> timings =
-      MeasureInTurn({converter, ReferenceCommand(comparison, workFolder)}, comparison.repetitions);
+      MeasureInTurn({converter, ReferenceCommand(comparison, workFolder)}, comparison.repetitions,
+                    strict ? kProblemsFound : 0);
   Row row{};
   row.converter = timings[0];
   row.reference = timings[1];
@@ -86,15 +110,22 @@ std::string RssTargetText(const Comparison& comparison) {
   return text;
 }
 
+// The label, with the converter's options.
+std::string LabelText(const Comparison& comparison) {
+  std::string label = comparison.label;
+  for (const std::string& option : comparison.options) label += " " + option;
+  return label;
+}
+
 void PrintHeader() {
-  std::printf("%-30s %9s %11s %-8s %11s %6s %7s %8s %6s %9s %10s %s\n", "file", "size", "quarvell",
+  std::printf("%-38s %9s %11s %-8s %11s %6s %7s %8s %6s %9s %10s %s\n", "file", "size", "quarvell",
               "versus", "time", "ratio", "target", "min-min", "cpu", "peak RSS", "RSS target",
               "result");
 }
 
 void PrintRow(const Comparison& comparison, const Row& row) {
-  std::printf("%-30s %9s %8.2f ms %-8s %8.2f ms %6.2f %7s %8.2f %6.2f %5.1f MiB %10s %s\n",
-              comparison.label.c_str(), SizeText(comparison.input).c_str(),
+  std::printf("%-38s %9s %8.2f ms %-8s %8.2f ms %6.2f %7s %8.2f %6.2f %5.1f MiB %10s %s\n",
+              LabelText(comparison).c_str(), SizeText(comparison.input).c_str(),
               row.converter.medianSeconds * 1e3, ReferenceName(comparison.reference),
               row.reference.medianSeconds * 1e3, row.medianRatio, TargetText(comparison).c_str(),
               row.minRatio, row.cpuRatio, static_cast<double>(row.converter.peakRssKiB) / 1024,

@@ -5,12 +5,17 @@
 // the image is downloading, by the page's own clock: reading the file into
 // the module made ahead, converting, and starting the download. quarvell-cli's is its
 // process's wall-clock time: start, reading, converting and writing. The
-// engine column is the page's conversion call alone, the input in its memory.
+// engine column is the page's conversion call alone, the input in its memory;
+// native is the same call built natively (quarvell-engine-time, beside
+// quarvell-bench), timed the same way. Goals: the engine within 2x native;
+// the page's first conversion against quarvell-cli's whole process is shown.
 //
 // Usage, after scripts/web.sh BUILD_DIR has built the page and installed the
 // tests' package:
 //   QUARVELL_PAGE=BUILD_DIR/web-page/web/quarvell.html QUARVELL_CLI=BUILD_DIR/cli/quarvell-cli \
 //     node bench/page.mjs [HEXFILE...]
+// QUARVELL_ENGINE_TIME names quarvell-engine-time when it is not in
+// BUILD_DIR/bench. Exits 1 when a goal is missed.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -20,6 +25,12 @@ import { launchBrowser, pagePath, withPage } from "../web/test/harness.mjs";
 
 const cli = process.env.QUARVELL_CLI;
 if (!cli || !fs.existsSync(cli)) throw new Error("QUARVELL_CLI must name quarvell-cli");
+const engineTimer = process.env.QUARVELL_ENGINE_TIME ||
+  path.join(path.dirname(cli), "..", "bench", "quarvell-engine-time");
+if (!fs.existsSync(engineTimer)) {
+  throw new Error(`quarvell-engine-time not found at ${engineTimer}: build it, or set QUARVELL_ENGINE_TIME`);
+}
+const engineGoal = 2;
 const runs = 9;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "quarvell-page-bench-"));
 
@@ -82,6 +93,13 @@ function nativeMilliseconds(input) {
   return median(times);
 }
 
+// The page's conversion call natively, timed as engineMilliseconds times it.
+function nativeEngineMilliseconds(input) {
+  const run = spawnSync(engineTimer, [input, String(runs)], { encoding: "utf8" });
+  if (run.status !== 0) throw new Error(`${engineTimer} failed on ${input}: ${run.stderr}`);
+  return Number(run.stdout.trim());
+}
+
 // The first conversion in a fresh page and the second in the same page,
 // which finds the module compiled and its code optimised.
 async function pageMilliseconds(browser, input) {
@@ -112,7 +130,9 @@ async function pageMilliseconds(browser, input) {
 }
 
 // The engine alone in the page: the conversion call on text already in the
-// module's memory, after a few calls that let the browser optimise its code.
+// module's memory, after calls enough for the browser to optimise its code:
+// it first runs a module's functions as its baseline compiler made them, and
+// three calls of a millisecond left the median at that code's speed.
 async function engineMilliseconds(browser, input) {
   let result;
   await withPage(browser, async (tab) => {
@@ -127,13 +147,18 @@ async function engineMilliseconds(browser, input) {
       const file = window.quarvellFile;
       const address = module._quarvell_input_buffer(file.size);
       module.HEAPU8.set(new Uint8Array(await file.arrayBuffer()), address);
+      const convert = () => module._quarvell_free_conversion(
+        module._quarvell_convert(address, file.size, 0));
+      for (let i = 0, begun = performance.now(); i < 30 || performance.now() - begun < 300; i++) {
+        convert();
+      }
       const times = [];
-      for (let i = 0; i < count + 3; i++) {
+      for (let i = 0; i < count; i++) {
         const start = performance.now();
-        module._quarvell_free_conversion(module._quarvell_convert(address, file.size, 0));
+        convert();
         times.push(performance.now() - start);
       }
-      return times.slice(3);
+      return times;
     }, runs);
   });
   return median(result);
@@ -147,18 +172,25 @@ try {
   const page = fs.readFileSync(pagePath);
   console.log(`page: ${page.length} bytes, ${zlib.gzipSync(page, { level: 9 }).length} gzip'd`);
   console.log("input".padEnd(44) + "size".padStart(10) + "page 1st".padStart(10) +
-    "page 2nd".padStart(10) + "engine".padStart(8) + "cli".padStart(8) + "1st/cli".padStart(9) +
-    "2nd/cli".padStart(9));
+    "page 2nd".padStart(10) + "engine".padStart(8) + "native".padStart(8) + "eng/nat".padStart(9) +
+    "cli".padStart(8) + "1st/cli".padStart(9) + "2nd/cli".padStart(9));
+  let allHold = true;
   for (const input of inputs) {
     const [cold, warm] = await pageMilliseconds(browser, input);
     const engine = await engineMilliseconds(browser, input);
+    const nativeEngine = nativeEngineMilliseconds(input);
     const native = nativeMilliseconds(input);
+    const engineRatio = engine / nativeEngine;
+    allHold &&= engineRatio <= engineGoal;
     console.log(path.basename(input).padEnd(44) + String(fs.statSync(input).size).padStart(10) +
-      cold.toFixed(1).padStart(10) + warm.toFixed(1).padStart(10) + engine.toFixed(1).padStart(8) +
+      cold.toFixed(1).padStart(10) + warm.toFixed(1).padStart(10) + engine.toFixed(2).padStart(8) +
+      nativeEngine.toFixed(2).padStart(8) + engineRatio.toFixed(2).padStart(9) +
       native.toFixed(1).padStart(8) + (cold / native).toFixed(2).padStart(9) +
       (warm / native).toFixed(2).padStart(9));
   }
-  console.log("times in ms, medians of " + runs + " runs");
+  console.log("times in ms, medians of " + runs + " runs; eng/nat: the engine in the page " +
+    `against the same call natively, goal ${engineGoal}x: ${allHold ? "holds" : "MISSED"}`);
+  if (!allHold) process.exitCode = 1;
 } finally {
   await browser.close();
   fs.rmSync(work, { recursive: true, force: true });

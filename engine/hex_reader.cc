@@ -32,11 +32,14 @@ using CharPair = std::array<unsigned char, 2>;
 
 // LineBuffer is read by index, never through a pointer, so that a
 // bounds-checked build checks every column read: the sanitizers cannot guard
-// a thread_local array otherwise.
+// a thread_local array otherwise. Both columns by index, then one load: made
+// of two loads, a pair already read was put together again byte by byte, 4%
+// of a conversion's instructions.
 std::uint16_t PairAt(int column) {
-  const CharPair pair{static_cast<unsigned char>(LineBuffer[column]),
-                      static_cast<unsigned char>(LineBuffer[column + 1])};
-  return std::bit_cast<std::uint16_t>(pair);
+  static_cast<void>(LineBuffer[column + 1]);
+  std::uint16_t pair;
+  std::memcpy(&pair, &LineBuffer[column], sizeof pair);
+  return pair;
 }
 
 // HexValue of every pair of characters, values -816 to 399: a byte is one load.
@@ -73,8 +76,10 @@ bool FillsItsLine(LineRead read, std::int32_t count) {
 
 // The low 8 bits of HexValue of every pair of characters, as the image takes
 // them, with kNotHex where the pair is not two hex digits: a byte's value and
-// its check in one load.
-constexpr std::uint16_t kNotHex = 0x100;
+// its check in one load. Above the sum of a record's bytes, which fills at
+// most a line, so that one addition a byte sums and checks them.
+constexpr std::uint16_t kNotHex = 0x4000;
+static_assert(kNotHex > 255 * (LineReader::kMaxLineLength / 2));
 
 constexpr bool IsHexDigit(std::int32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -109,11 +114,10 @@ struct RecordBytes {
 // word(group, value), and every byte to the check.
 template <typename WordTaker>
 RecordBytes ReadRecordBytes(std::int32_t count, WordTaker word) {
-  unsigned invalid = 0;
+  // Counts in kNotHex the pairs that are not hex digits too.
   unsigned sum = 0;
-  const auto take = [&invalid, &sum](int column) {
+  const auto take = [&sum](int column) {
     const unsigned value = ByteValueAt(column);
-    invalid |= value;
     sum += value;
     return value;
   };
@@ -133,8 +137,9 @@ RecordBytes ReadRecordBytes(std::int32_t count, WordTaker word) {
     word(group, (low & 0xFF) | (middle & 0xFF) << 8 | (high & 0xFF) << 16);
   }
   // The bytes after the last whole group, and the checksum.
-  for (const int end = record::kDataColumn + 2 * count + 2; column < end; column += 2) take(column);
-  return {(invalid & kNotHex) == 0 && (sum & 0xFF) == 0, fillers};
+  for (const int end = record::kDataColumn + 2 * count; column < end; column += 2) take(column);
+  take(column);
+  return {sum < kNotHex && (sum & 0xFF) == 0, fillers};
 }
 
 }  // namespace
@@ -148,6 +153,12 @@ std::int32_t StrictValue(std::uint16_t pair) {
 }
 
 }  // namespace
+
+std::int32_t StrictByteAt(const char* line, std::size_t column) {
+  const CharPair pair{static_cast<unsigned char>(line[column]),
+                      static_cast<unsigned char>(line[column + 1])};
+  return StrictValue(std::bit_cast<std::uint16_t>(pair));
+}
 
 bool IsSoundRecord(LineRead read) {
   const std::int32_t count = StrictValue(PairAt(record::kCountColumn));
@@ -203,6 +214,9 @@ std::uint32_t WordAt(int column) {
 
 // Where a data record's program words go.
 struct RecordWords {
+  // As HexByteAt reads it, once: to the compiler, every store to the image
+  // may change LineBuffer.
+  std::int32_t count;
   std::int32_t start;  // image offset
   std::int32_t groups;  // the words the line holds in full
   bool fits;  // inside the image; a record that does not fit is dropped whole
@@ -214,7 +228,7 @@ RecordWords WordsOfRecord(std::size_t lineLength, std::int32_t address) {
   const std::int32_t start = address / 4 * 3;
   // A group is placed only while the line holds every column it reads.
   const std::int32_t groups = std::min(packedLength / 3, GroupsInLine(lineLength));
-  return {start, groups, start >= 0 && start + packedLength <= ImageCapacity};
+  return {count, start, groups, start >= 0 && start + packedLength <= ImageCapacity};
 }
 
 // Places a data record's program words, three bytes each, high byte first.
@@ -252,12 +266,6 @@ struct Tracking {
   std::int64_t lastSplitWord = -1;
 };
 
-// The value of a pair of hex digits at chars, or -1.
-std::int32_t StrictPairValue(const char* chars) {
-  const CharPair pair{static_cast<unsigned char>(chars[0]), static_cast<unsigned char>(chars[1])};
-  return StrictValue(std::bit_cast<std::uint16_t>(pair));
-}
-
 // Placed words whose filler is not "00": none in any real build, but for
 // erased words where a file is padded. A filler that the line does not hold
 // is not known, and its record is corrupt.
@@ -275,8 +283,9 @@ std::int64_t NonZeroFillers(std::size_t lineLength, std::int32_t groups) {
 }
 
 // A record longer than its line loses the words past the line's end.
-void CountWordsLost(std::int32_t address, std::int32_t groups, ConversionReport& report) {
-  const std::int32_t lost = HexByteAt(record::kCountColumn) / record::kGroupBytes - groups;
+void CountWordsLost(std::int32_t address, RecordWords words, ConversionReport& report) {
+  const std::int32_t groups = words.groups;
+  const std::int32_t lost = words.count / record::kGroupBytes - groups;
   if (lost <= 0) return;
   if (report.recordsLosingWords++ == 0) {
     report.firstRecordLosingWords = report.linesRead;
@@ -287,10 +296,9 @@ void CountWordsLost(std::int32_t address, std::int32_t groups, ConversionReport&
 
 // A word whose bytes two records in a row share, the first ending inside it
 // and the second starting there, is placed by neither.
-void CountSplitWords(std::int32_t address, Tracking& tracking) {
+void CountSplitWords(std::int32_t address, std::int32_t count, Tracking& tracking) {
   const auto first = static_cast<std::uint32_t>(address);
-  const std::uint32_t end =
-      first + static_cast<std::uint32_t>(std::max(HexByteAt(record::kCountColumn), 0));
+  const std::uint32_t end = first + static_cast<std::uint32_t>(std::max(count, 0));
   const auto wordOf = [](std::uint32_t at) {
     return static_cast<std::int64_t>(at / record::kGroupBytes);
   };
@@ -303,24 +311,17 @@ void CountSplitWords(std::int32_t address, Tracking& tracking) {
   tracking.lastSplitWord = end % record::kGroupBytes != 0 ? wordOf(end) : -1;
 }
 
-// Notes which record wrote each image word, and counts the words that a
-// record writes again, a problem too. One pass over the words, as some files
-// write most of them again.
-void NoteWriter(std::size_t first, std::int32_t words, Tracking& tracking) {
+// Counts again words written again from image word first on, the first of
+// them with the problem it is. Out of line, as its text needs a stack canary.
+[[gnu::noinline]] void CountFirstRewrite(std::size_t first, std::int32_t words, std::int64_t again,
+                                         Tracking& tracking) {
   ConversionReport& report = tracking.report;
   const std::int64_t line = report.linesRead;
   std::int64_t* const writers = tracking.writers.data() + first;
-  std::int64_t again = 0;
   std::int32_t firstAgain = 0;
-  std::int64_t earlier = 0;
-  for (std::int32_t word = 0; word < words; ++word) {
-    if (writers[word] != 0 && again++ == 0) {
-      firstAgain = word;
-      earlier = writers[word];
-    }
-    writers[word] = line;
-  }
-  if (again == 0) return;
+  while (writers[firstAgain] == 0) ++firstAgain;
+  const std::int64_t earlier = writers[firstAgain];
+  std::fill_n(writers, words, line);
   const auto address =
       static_cast<std::uint32_t>(2 * (first + static_cast<std::size_t>(firstAgain)));
   // Only every record's check reports it as a problem.
@@ -337,12 +338,30 @@ void NoteWriter(std::size_t first, std::int32_t words, Tracking& tracking) {
   report.wordsWrittenTwice += again;
 }
 
+// Notes which record wrote each image word, and counts the words that a
+// record writes again, a problem too. One pass over the words, as some files
+// write most of them again: the first word written again is looked for
+// only when the report needs it.
+[[gnu::always_inline]] inline void NoteWriter(std::size_t first, std::int32_t words,
+                                              Tracking& tracking) {
+  ConversionReport& report = tracking.report;
+  std::int64_t* const writers = tracking.writers.data() + first;
+  std::int64_t again = 0;
+  for (std::int32_t word = 0; word < words; ++word) again += writers[word] != 0 ? 1 : 0;
+  if (again != 0 && (report.wordsWrittenTwice == 0 || tracking.everyCheck)) {
+    CountFirstRewrite(first, words, again, tracking);
+    return;
+  }
+  std::fill_n(writers, words, report.linesRead);
+  report.wordsWrittenTwice += again;
+}
+
 // Places or drops a data record that fills its line, read and checked in
 // one pass; returns its non-zero fillers.
 std::int32_t ReadWholeDataRecord(LineRead read, std::int32_t address, RecordWords words,
                                  ProgramImage& image, Tracking& tracking) {
   ConversionReport& report = tracking.report;
-  const std::int32_t count = HexByteAt(record::kCountColumn);
+  const std::int32_t count = words.count;
   const std::int64_t line = report.linesRead;
   std::uint8_t* const to = image.bytes.data() + words.start;
   const RecordBytes bytes =
@@ -374,7 +393,7 @@ std::int32_t ReadPartialDataRecord(LineRead read, std::int32_t address, RecordWo
   CheckRecordLine(LineBuffer, read, report);
   if (words.fits) {
     PlaceDataRecord(image, words);
-    if (read.cut) CountWordsLost(address, words.groups, report);
+    if (read.cut) CountWordsLost(address, words, report);
     return static_cast<std::int32_t>(NonZeroFillers(read.length, words.groups));
   }
   for (std::int32_t group = 0, column = record::kDataColumn; group < words.groups;
@@ -384,7 +403,7 @@ std::int32_t ReadPartialDataRecord(LineRead read, std::int32_t address, RecordWo
   // Past the cut, the words are not known: taken as program, as many as a
   // count in hex digits says.
   const std::int32_t inRecord =
-      std::max(StrictPairValue(LineBuffer + record::kCountColumn), 0) / record::kGroupBytes;
+      std::max(StrictByteAt(LineBuffer, record::kCountColumn), 0) / record::kGroupBytes;
   for (std::int32_t group = words.groups; read.cut && group < inRecord; ++group)
     tracking.fit.Dropped(line, ProgramAddress(address, group), 0);
   return 0;
@@ -400,7 +419,7 @@ void CountPlaced(std::int32_t address, RecordWords words, std::int32_t fillers, 
   report.programWordsPlaced += words.groups;
   if (fillers > 0 && std::exchange(report.nonZeroFillers, report.nonZeroFillers + fillers) == 0)
     report.firstNonZeroFiller = report.linesRead;
-  CountSplitWords(address, tracking);
+  CountSplitWords(address, words.count, tracking);
   if (tracking.movingSegmentLine != 0 && words.groups > 0 &&
       std::exchange(report.wordsAtSegmentAddresses,
                     report.wordsAtSegmentAddresses + words.groups) == 0)
@@ -413,10 +432,91 @@ void CountDropped(std::int32_t address, ConversionReport& report) {
     report.firstDroppedAddresses.push_back(static_cast<std::uint32_t>(address));
 }
 
+// Reads the usual data record, as a build writes it: whole on its line,
+// whole groups at a group's address, hex digits only, the right checksum,
+// each filler 0 or part of an erased word. Returns false for any other line,
+// leaving the tracking as it was and the image as ReadDataRecord then leaves
+// it, for that to read the line. Every check and count that ReadDataRecord
+// makes of such a record is here, in fewer steps. Out of line: inlined in
+// the reader's loop, its sums and counts lived on the stack, 5% slower.
+[[gnu::noinline]] bool ReadUsualDataRecord(LineRead read, ProgramImage& image, Tracking& tracking) {
+  const unsigned count = ByteValueAt(record::kCountColumn);
+  // A count that is not two hex digits is too large for a line.
+  if (read.cut || read.nul || count % record::kGroupBytes != 0 ||
+      read.length != record::kMinLength + 2 * std::size_t{count} || tracking.movingSegmentLine != 0)
+    return false;
+  const unsigned high = ByteValueAt(record::kAddressColumn);
+  const unsigned low = ByteValueAt(record::kAddressColumn + 2);
+  const unsigned type = ByteValueAt(record::kTypeColumn);
+  const std::int32_t address =
+      WrappingAdd(static_cast<std::int32_t>(high * 256 + low), tracking.UpperAddress);
+  if ((high | low | type) >= kNotHex || address % record::kGroupBytes != 0) return false;
+  const std::int32_t groups = static_cast<std::int32_t>(count) / record::kGroupBytes;
+  const std::int32_t start = address / record::kGroupBytes * 3;
+  const bool fits = address >= 0 && start + 3 * groups <= ImageCapacity;
+  unsigned sum = count + high + low + type;
+  bool fillers = false;
+  // Each group's bytes to place(group, low, middle, high).
+  const auto readGroups = [groups, &sum, &fillers](auto place) {
+    for (std::int32_t group = 0, column = record::kDataColumn; group < groups;
+         ++group, column += record::kGroupColumns) {
+      const unsigned first = ByteValueAt(column);
+      const unsigned middle = ByteValueAt(column + 2);
+      const unsigned last = ByteValueAt(column + 4);
+      const unsigned filler = ByteValueAt(column + 6);
+      sum += first + middle + last + filler;
+      if (filler != 0)
+        fillers |= !(filler == 0xFF && first == 0xFF && middle == 0xFF && last == 0xFF);
+      place(group, first, middle, last);
+    }
+  };
+  bool erased = true;  // every word dropped erased flash
+  if (fits) {
+    // ReadDataRecord places them again where the line is not a usual record.
+    std::uint8_t* const to = image.bytes.data() + start;
+    readGroups([to](std::int32_t group, unsigned first, unsigned middle, unsigned last) {
+      std::uint8_t* const at = to + std::ptrdiff_t{3} * group;
+      at[0] = static_cast<std::uint8_t>(last);
+      at[1] = static_cast<std::uint8_t>(middle);
+      at[2] = static_cast<std::uint8_t>(first);
+    });
+  } else {
+    // The words are read again once the record proves usual: held here,
+    // they gave the function a stack canary.
+    readGroups([&erased](std::int32_t, unsigned first, unsigned middle, unsigned last) {
+      erased &= (first & middle & last & 0xFF) == 0xFF;
+    });
+  }
+  sum += ByteValueAt(record::kDataColumn + 2 * static_cast<int>(count));
+  if (sum >= kNotHex || (sum & 0xFF) != 0 || fillers) return false;
+  ConversionReport& report = tracking.report;
+  if (!fits) {
+    // Erased main flash, most of a read of a whole flash, only moves the
+    // fit's top, which the last word moves furthest.
+    const std::uint64_t last = ProgramAddress(address, groups - 1);
+    if (groups > 0 && erased && last < ProgramFit::kMainFlashEnd) {
+      tracking.fit.Dropped(report.linesRead, last, ProgramFit::kErased);
+    } else {
+      for (std::int32_t group = 0, column = record::kDataColumn; group < groups;
+           ++group, column += record::kGroupColumns)
+        tracking.fit.Dropped(report.linesRead, ProgramAddress(address, group), WordAt(column));
+    }
+    CountDropped(address, report);
+    return true;
+  }
+  image.ImageLength = std::max(image.ImageLength, start + 3 * groups);
+  NoteWriter(static_cast<std::size_t>(start / 3), groups, tracking);
+  ++report.outcome.dataRecordsPlaced;
+  report.programWordsPlaced += groups;
+  // It starts and ends at a word's start.
+  tracking.lastSplitWord = -1;
+  return true;
+}
+
 void ReadDataRecord(LineRead read, ProgramImage& image, Tracking& tracking) {
   const std::int32_t address = RecordAddress(tracking.UpperAddress);
   const RecordWords words = WordsOfRecord(read.length, address);
-  const std::int32_t fillers = FillsItsLine(read, HexByteAt(record::kCountColumn))
+  const std::int32_t fillers = FillsItsLine(read, words.count)
                                    ? ReadWholeDataRecord(read, address, words, image, tracking)
                                    : ReadPartialDataRecord(read, address, words, image, tracking);
   if (words.fits) {
@@ -455,10 +555,10 @@ void CountRecordNotAtLineStart(std::size_t length, Tracking& tracking) {
   const std::size_t at = RecordBehindPrefix(LineBuffer, length);
   if (at == 0) return;
   const char* const hidden = LineBuffer + at;
-  const std::int32_t type = StrictPairValue(hidden + record::kTypeColumn);
+  const std::int32_t type = StrictByteAt(hidden, record::kTypeColumn);
   const auto upper = [hidden] {
-    return static_cast<std::uint32_t>(StrictPairValue(hidden + record::kDataColumn) * 256 +
-                                      StrictPairValue(hidden + record::kDataColumn + 2))
+    return static_cast<std::uint32_t>(StrictByteAt(hidden, record::kDataColumn) * 256 +
+                                      StrictByteAt(hidden, record::kDataColumn + 2))
            << 16;
   };
   const bool matters =
@@ -530,7 +630,7 @@ void ReadRecords(LineReader& reader, ProgramImage& image, Tracking& tracking) {
     if (type != record::kData && (tracking.everyCheck || !IsSoundRecord(line)))
       CheckRecordLine(LineBuffer, line, report);
     if (type == record::kData) {
-      ReadDataRecord(line, image, tracking);
+      if (!ReadUsualDataRecord(line, image, tracking)) ReadDataRecord(line, image, tracking);
     } else if (type == record::kEndOfFile) {
       report.endOfFileRecord = true;
       return;

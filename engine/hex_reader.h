@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "line_reader.h"
@@ -19,6 +20,11 @@ extern thread_local char LineBuffer[LineBufferSize];
 // LineBuffer[column + 1]. Exact for hex digits of either case; other
 // characters decode by the same arithmetic, without an error. column: 0..99.
 std::int32_t HexByteAt(int column);
+
+// Strict decoding of the byte at line[column] (high digit) and
+// line[column + 1]: their value for hex digits of either case, -1 if either
+// is not one. One table load, for the reader and the checks alike.
+std::int32_t StrictByteAt(const char* line, std::size_t column);
 
 // Whether the line in LineBuffer is a record as the format has it: its
 // count's length, hex digits only, the right checksum, nothing after it.

@@ -60,6 +60,26 @@ void CopyShortLine(char* to, const char* from, std::size_t length) {
   }
 }
 
+// The first 0x1A among the size characters at chars, or null. Reads up to 15
+// characters past them, which must be readable. In WebAssembly a vector
+// scan: the C library's memchr there goes a byte at a time, a tenth of the
+// page's conversion; elsewhere memchr, faster still.
+const char* FindMark(const char* chars, std::size_t size) {
+#if defined(__EMSCRIPTEN__) && defined(__SSE2__)
+  const __m128i mark = _mm_set1_epi8(kEndOfFileMark);
+  for (std::size_t at = 0; at < size; at += 16) {
+    const __m128i loaded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
+    if (const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(loaded, mark)))) {
+      const std::size_t stop = at + static_cast<std::size_t>(std::countr_zero(found));
+      return stop < size ? chars + stop : nullptr;
+    }
+  }
+  return nullptr;
+#else
+  return static_cast<const char*>(std::memchr(chars, kEndOfFileMark, size));
+#endif
+}
+
 }  // namespace
 
 std::size_t FindStopPortable(const char* chars, std::size_t size) {
@@ -111,8 +131,9 @@ void LineReader::StopAtMark() {
         std::remove(block + pos_, block + blockEnd_, kEndOfFileMark) - block);
     return;
   }
-  if (const void* mark = std::memchr(block + pos_, kEndOfFileMark, end_ - pos_)) {
-    end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - block);
+  static_assert(kScanWidth >= 15, "room for FindMark's loads past the block's end");
+  if (const char* mark = FindMark(block + pos_, end_ - pos_)) {
+    end_ = static_cast<std::size_t>(mark - block);
     exhausted_ = stoppedAtMark_ = true;
   }
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "hex_reader.h"
+#include "quarvell/image.h"
 #include "record.h"
 #include "report_builder.h"
 
@@ -15,14 +17,6 @@ int HexDigitValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-// Strict decoding of the byte at columns column and column + 1; -1 if either
-// is not a hex digit.
-int StrictByteAt(const char* line, std::size_t column) {
-  const int hi = HexDigitValue(line[column]);
-  const int lo = HexDigitValue(line[column + 1]);
-  return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
 
 std::string Hex(unsigned value, int digits) {

@@ -260,5 +260,22 @@ INSTANTIATE_TEST_SUITE_P(Digits, HexByte,
                                            HexByteCase{"\0\0", -816},
                                            HexByteCase{"\xff\xff", 0x98}));
 
+// The one strict decoding that the reader and the checks share: every pair of
+// character codes, against the value of two hex digits of either case.
+TEST(StrictByteAt, DecodesHexDigitsOfEitherCaseAndNothingElse) {
+  const auto digit = [](int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  for (int high = 0; high < 256; ++high) {
+    for (int low = 0; low < 256; ++low) {
+      const char line[] = {'x', static_cast<char>(high), static_cast<char>(low)};
+      const int expected = digit(high) < 0 || digit(low) < 0 ? -1 : digit(high) * 16 + digit(low);
+      ASSERT_EQ(StrictByteAt(line, 1), expected) << high << " " << low;
+    }
+  }
+}
 }  // namespace
 }  // namespace quarvell
