@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "file_layer.h"
 #include "file_seams.h"
@@ -237,8 +238,8 @@ bool IsPipeName(const std::wstring& name) {
 // share mode refuses it as the output; that sharing violation says so. A
 // pipe whose reader only reads lets its writer only write: it is opened so,
 // as it cannot be the input's file, which the right to read is there for.
-HANDLE OpenOutputHandle(const std::wstring& name, const std::filesystem::path& path, HANDLE input,
-                        bool& deletable) {
+HANDLE OpenOutputHandle(const std::wstring& name, const std::filesystem::path& path,
+                        const std::vector<HANDLE>& inputs, bool& deletable) {
   constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
   const auto open = [&name](DWORD access) {
     const DWORD refused = fileSeams.outputOpen ? fileSeams.outputOpen(access) : 0;
@@ -258,7 +259,9 @@ HANDLE OpenOutputHandle(const std::wstring& name, const std::filesystem::path& p
     handle = open(GENERIC_WRITE);
   if (handle != INVALID_HANDLE_VALUE) return handle;
   const DWORD failure = ::GetLastError();
-  if (failure == ERROR_SHARING_VIOLATION && NameLeadsTo(name, input))
+  if (failure == ERROR_SHARING_VIOLATION &&
+      std::any_of(inputs.begin(), inputs.end(),
+                  [&name](HANDLE input) { return NameLeadsTo(name, input); }))
     throw IoError::OutputIsInput(path);
   ::SetLastError(failure);
   ThrowLastError(path);
@@ -398,12 +401,15 @@ void InputFile::Close() noexcept { CloseFile(handle_, path_); }
 // input as the output fails with a sharing violation before the truncation.
 // Standard input has the share mode that another program chose, so its file
 // is told apart by its identity, also before the truncation.
-OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input) : path_(path) {
+OutputFile::OutputFile(const std::filesystem::path& path, std::span<const InputFile* const> inputs)
+    : path_(path) {
   const std::wstring name = SystemName(path);
   bool deletable = false;
-  handle_ = Stored(OpenOutputHandle(name, path, Native(input.handle_), deletable));
+  std::vector<HANDLE> inputHandles;
+  for (const InputFile* const input : inputs) inputHandles.push_back(Native(input->handle_));
+  handle_ = Stored(OpenOutputHandle(name, path, inputHandles, deletable));
   try {
-    RefuseSameFile(handle_, input.handle_, path_);
+    for (const InputFile* const input : inputs) RefuseSameFile(handle_, input->handle_, path_);
     if (IsDiskFile(Native(handle_))) {
       Truncate(Native(handle_), path_);
       emptyIfFailed_ = true;
@@ -415,10 +421,10 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input
   }
 }
 
-OutputFile::OutputFile(StandardStream, const InputFile& input)
+OutputFile::OutputFile(StandardStream, std::span<const InputFile* const> inputs)
     : path_(kStandardOutputName), handle_(Duplicate(STD_OUTPUT_HANDLE, kStandardOutputName)) {
   try {
-    RefuseSameFile(handle_, input.handle_, path_);
+    for (const InputFile* const input : inputs) RefuseSameFile(handle_, input->handle_, path_);
   } catch (...) {
     ::CloseHandle(Native(handle_));
     handle_ = Stored(INVALID_HANDLE_VALUE);

@@ -560,11 +560,14 @@ void CountRecordsAfterTheEnd(LineReader& reader, ByteSource afterEnd, Conversion
 }  // namespace
 
 ConversionReport ReadHex(ByteSource source, ByteSource afterEnd, ProgramImage& image,
-                         Checking checking) {
+                         Checking checking, ReadWords* words) {
   ConversionReport report;
   LineReader reader(std::move(source));
   Tracking tracking{report, checking != Checking::kForWarnings};
+  // The one hook of a caller that keeps the words: outside the loop.
+  if (words != nullptr && words->keepDropped) tracking.fit.KeepDroppedIn(words->dropped);
   ReadRecords(reader, image, tracking);
+  if (words != nullptr) words->writers = std::move(tracking.writers);
   CountRecordsAfterTheEnd(reader, std::move(afterEnd), report);
   const WordsLeftOut leftOut = tracking.fit.Finish(image.used());
   CountWordsLeftOut(leftOut, report);

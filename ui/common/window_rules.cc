@@ -106,6 +106,12 @@ std::string WarningText(const ConversionWarning& warning) {
              ProgramAddressText(warning.firstAddress) + " by " + AtLine(warning.earlierLine) +
              " and again by " + AtLine(warning.firstLine) +
              ": are two files merged? The image holds the later words.";
+    // Only a conversion of several inputs gives it, which the windows do not
+    // make.
+    case Kind::kInputsOverlap:
+      return CountedText(count, "program word of this input was",
+                         "program words of this input were") +
+             " written by an earlier input too.";
     case Kind::kNoEndOfFile: return "The input has no end-of-file record: it may be cut short.";
     case Kind::kRecordsAfterEnd:
       return CountedText(count, "record", "records") + " after the end-of-file record, from " +
