@@ -342,6 +342,8 @@ std::string WarningText(const ConversionWarning& warning) {
              ProgramAddressText(warning.firstAddress) + " by " + AtLine(warning.earlierLine) +
              " and again by " + AtLine(warning.firstLine) +
              ": two files merged? The image holds the later words";
+    // A placeholder: no conversion of the command line gives it yet.
+    case Kind::kInputsOverlap: return Words(count) + " written by an earlier input too";
     case Kind::kNoEndOfFile: return "no end-of-file record: the file may be cut short";
     case Kind::kRecordsAfterEnd:
       return CountedText(count, "record", "records") + " after the end-of-file record, from " +

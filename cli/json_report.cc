@@ -63,6 +63,8 @@ WarningFields FieldsOf(ConversionWarning::Kind kind) {
     case Kind::kLinearAddressCount: return {"linear_address_count", true, false, true, false};
     case Kind::kSegmentAddress: return {"segment_address", true, false, true, false};
     case Kind::kWordsWrittenTwice: return {"words_written_twice", true, false, true, true, true};
+    // A placeholder: no conversion of the command line gives it yet.
+    case Kind::kInputsOverlap: return {"inputs_overlap", true, false, true, true, true};
     case Kind::kNoEndOfFile: return {"no_end_of_file", false, false, false, false};
     case Kind::kRecordsAfterEnd: return {"records_after_end", true, false, true, false};
     case Kind::kRecordsAfterMark: return {"records_after_mark", true, false, true, false};
