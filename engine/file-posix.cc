@@ -193,8 +193,8 @@ std::size_t InputFile::ReadArrived(char* buffer, std::size_t size) const noexcep
 
 void InputFile::Close() noexcept { CloseFile(handle_, path_, seams_); }
 
-OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input)
-    : seams_(input.seams_), path_(path) {
+OutputFile::OutputFile(const std::filesystem::path& path, std::span<const InputFile* const> inputs)
+    : seams_(inputs.front()->seams_), path_(path) {
   // Opened without truncating, so that the input named as output (directly,
   // by a hard link or by a symbolic link) is refused before it is touched.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -202,8 +202,9 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input
   handle_ = fd;
   try {
     const struct stat output = StatOf(fd, path);
-    const struct stat source = StatOf(Fd(input.handle_), input.path());
-    if (SameFile(output, source)) throw IoError::OutputIsInput(path);
+    for (const InputFile* const input : inputs)
+      if (SameFile(output, StatOf(Fd(input->handle_), input->path())))
+        throw IoError::OutputIsInput(path);
     if (S_ISREG(output.st_mode)) {
       LockForWriting(fd, path);
       if (::ftruncate(fd, 0) != 0) ThrowLastError(path);
@@ -216,13 +217,14 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input
   }
 }
 
-OutputFile::OutputFile(StandardStream, const InputFile& input)
-    : seams_(input.seams_),
+OutputFile::OutputFile(StandardStream, std::span<const InputFile* const> inputs)
+    : seams_(inputs.front()->seams_),
       path_(kStandardOutputName),
       handle_(Duplicate(STDOUT_FILENO, kStandardOutputName)) {
   try {
-    if (SameFile(StatOf(Fd(handle_), path_), StatOf(Fd(input.handle_), path_)))
-      throw IoError::OutputIsInput(path_);
+    const struct stat output = StatOf(Fd(handle_), path_);
+    for (const InputFile* const input : inputs)
+      if (SameFile(output, StatOf(Fd(input->handle_), path_))) throw IoError::OutputIsInput(path_);
   } catch (...) {
     ::close(Fd(handle_));
     handle_ = -1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "file_layer.h"
 #include "file_seams.h"
@@ -218,8 +219,9 @@ bool IsPipeName(const std::wstring& name) {
 // share mode refuses it as the output; that sharing violation says so. A
 // pipe whose reader only reads lets its writer only write: it is opened so,
 // as it cannot be the input's file, which the right to read is there for.
-HANDLE OpenOutputHandle(const std::wstring& name, const std::filesystem::path& path, HANDLE input,
-                        bool& deletable, const FileSeams& seams) {
+HANDLE OpenOutputHandle(const std::wstring& name, const std::filesystem::path& path,
+                        const std::vector<HANDLE>& inputs, bool& deletable,
+                        const FileSeams& seams) {
   constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
   const auto open = [&name, &seams](DWORD access) {
     const DWORD refused = seams.outputOpen ? seams.outputOpen(access) : 0;
@@ -239,7 +241,10 @@ HANDLE OpenOutputHandle(const std::wstring& name, const std::filesystem::path& p
     handle = open(GENERIC_WRITE);
   if (handle != INVALID_HANDLE_VALUE) return handle;
   const DWORD failure = ::GetLastError();
-  if (failure == ERROR_SHARING_VIOLATION && NameLeadsTo(name, input, Leading::kThroughLinks, seams))
+  if (failure == ERROR_SHARING_VIOLATION &&
+      std::any_of(inputs.begin(), inputs.end(), [&name, &seams](HANDLE input) {
+        return NameLeadsTo(name, input, Leading::kThroughLinks, seams);
+      }))
     throw IoError::OutputIsInput(path);
   ::SetLastError(failure);
   ThrowLastError(path);
@@ -395,13 +400,16 @@ void InputFile::Close() noexcept { CloseFile(handle_, path_, seams_); }
 // input as the output fails with a sharing violation before the truncation.
 // Standard input has the share mode that another program chose, so its file
 // is told apart by its identity, also before the truncation.
-OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input)
-    : seams_(input.seams_), path_(path) {
+OutputFile::OutputFile(const std::filesystem::path& path, std::span<const InputFile* const> inputs)
+    : seams_(inputs.front()->seams_), path_(path) {
   const std::wstring name = SystemName(path, seams_);
   bool deletable = false;
-  handle_ = Stored(OpenOutputHandle(name, path, Native(input.handle_), deletable, seams_));
+  std::vector<HANDLE> inputHandles;
+  for (const InputFile* const input : inputs) inputHandles.push_back(Native(input->handle_));
+  handle_ = Stored(OpenOutputHandle(name, path, inputHandles, deletable, seams_));
   try {
-    RefuseSameFile(handle_, input.handle_, path_, seams_);
+    for (const InputFile* const input : inputs)
+      RefuseSameFile(handle_, input->handle_, path_, seams_);
     if (IsDiskFile(Native(handle_))) {
       Truncate(Native(handle_), path_);
       emptyIfFailed_ = true;
@@ -416,12 +424,13 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input
   }
 }
 
-OutputFile::OutputFile(StandardStream, const InputFile& input)
-    : seams_(input.seams_),
+OutputFile::OutputFile(StandardStream, std::span<const InputFile* const> inputs)
+    : seams_(inputs.front()->seams_),
       path_(kStandardOutputName),
       handle_(Duplicate(STD_OUTPUT_HANDLE, kStandardOutputName)) {
   try {
-    RefuseSameFile(handle_, input.handle_, path_, seams_);
+    for (const InputFile* const input : inputs)
+      RefuseSameFile(handle_, input->handle_, path_, seams_);
   } catch (...) {
     ::CloseHandle(Native(handle_));
     handle_ = Stored(INVALID_HANDLE_VALUE);

@@ -1,3 +1,4 @@
+#include <array>
 #include <memory>
 
 #include "file_layer.h"
@@ -22,9 +23,14 @@ std::unique_ptr<InputFile> OpenInput(const FileOrStream& name, const FileSeams& 
 }
 
 std::unique_ptr<OutputFile> CreateOutput(const FileOrStream& name, const InputFile& input) {
+  return CreateOutput(name, std::array{&input});
+}
+
+std::unique_ptr<OutputFile> CreateOutput(const FileOrStream& name,
+                                         std::span<const InputFile* const> inputs) {
   if (const auto* path = std::get_if<std::filesystem::path>(&name))
-    return std::make_unique<OutputFile>(*path, input);
-  return std::make_unique<OutputFile>(StandardStream{}, input);
+    return std::make_unique<OutputFile>(*path, inputs);
+  return std::make_unique<OutputFile>(StandardStream{}, inputs);
 }
 
 }  // namespace quarvell

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 
 #include "quarvell/file.h"
 
@@ -60,13 +62,19 @@ class OutputFile {
   // only read it, through the input's seams; a second writer of the same file is refused with the
   // sharing-violation code. So is path when it is the file that input has
   // open, before anything is truncated.
-  OutputFile(const std::filesystem::path& path, const InputFile& input);
+  OutputFile(const std::filesystem::path& path, const InputFile& input)
+      : OutputFile(path, std::array{&input}) {}
+  // The same for an output made of several inputs: refused when it is the
+  // file that any of them has open.
+  OutputFile(const std::filesystem::path& path, std::span<const InputFile* const> inputs);
   // Writes standard output, through a handle of its own, as a device is
   // written: never truncated (an appending redirection keeps what it held),
   // locked, emptied or removed, as what went into a pipe cannot be taken
   // back. Refused, as a named output is, when it is the file that input has
   // open.
-  OutputFile(StandardStream, const InputFile& input);
+  OutputFile(StandardStream, const InputFile& input)
+      : OutputFile(StandardStream{}, std::array{&input}) {}
+  OutputFile(StandardStream, std::span<const InputFile* const> inputs);
   // Unless Close() succeeded, empties the file that it wrote (wherever a link
   // led) and deletes path if path still is that file, then closes it. A device
   // is left alone.
@@ -96,6 +104,9 @@ class OutputFile {
 // Opens the input or creates the output that name gives.
 std::unique_ptr<InputFile> OpenInput(const FileOrStream& name, const FileSeams& seams);
 std::unique_ptr<OutputFile> CreateOutput(const FileOrStream& name, const InputFile& input);
+// The output of several inputs, which is none of their files.
+std::unique_ptr<OutputFile> CreateOutput(const FileOrStream& name,
+                                         std::span<const InputFile* const> inputs);
 
 // Whether path is the name that errors on a standard stream carry.
 bool IsStandardStreamName(const std::filesystem::path& path);

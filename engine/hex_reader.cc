@@ -494,7 +494,7 @@ void CountDropped(std::int32_t address, ConversionReport& report) {
     // Erased main flash, most of a read of a whole flash, only moves the
     // fit's top, which the last word moves furthest.
     const std::uint64_t last = ProgramAddress(address, groups - 1);
-    if (groups > 0 && erased && last < ProgramFit::kMainFlashEnd) {
+    if (groups > 0 && erased && tracking.fit.ErasedOnlyMovesTop(last)) {
       tracking.fit.Dropped(report.linesRead, last, ProgramFit::kErased);
     } else {
       for (std::int32_t group = 0, column = record::kDataColumn; group < groups;
@@ -659,11 +659,14 @@ void CountRecordsAfterTheEnd(LineReader& reader, ByteSource afterEnd, Conversion
 }  // namespace
 
 ConversionReport ReadHex(ByteSource source, ByteSource afterEnd, ProgramImage& image,
-                         Checking checking) {
+                         Checking checking, ReadWords* words) {
   ConversionReport report;
   LineReader reader(std::move(source));
   Tracking tracking{report, checking != Checking::kForWarnings};
+  // The one hook of a caller that keeps the words: outside the loop.
+  if (words != nullptr && words->keepDropped) tracking.fit.KeepDroppedIn(words->dropped);
   ReadRecords(reader, image, tracking);
+  if (words != nullptr) words->writers = std::move(tracking.writers);
   CountRecordsAfterTheEnd(reader, std::move(afterEnd), report);
   const WordsLeftOut leftOut = tracking.fit.Finish(image.used());
   CountWordsLeftOut(leftOut, report);

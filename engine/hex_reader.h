@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "line_reader.h"
+#include "program_fit.h"
 #include "quarvell/image.h"
 #include "quarvell/report.h"
 
@@ -30,11 +32,22 @@ std::int32_t StrictByteAt(const char* line, std::size_t column);
 // count's length, hex digits only, the right checksum, nothing after it.
 bool IsSoundRecord(LineRead read);
 
+// What a reading keeps, when asked, besides the image and the report: for a
+// caller that lists the words an input holds, or that merges inputs.
+struct ReadWords {
+  // By image word: the line of the record that last wrote it, or 0.
+  std::vector<std::int64_t> writers;
+  // The words of the dropped data records, in the order read, unless
+  // keepDropped says not to.
+  std::vector<DroppedRun> dropped;
+  bool keepDropped = true;
+};
+
 // Reads hex records from source as ConvertHexFile reads a file, into image.
 // Once reading has stopped, at the end-of-file record or a 0x1A, looks on
 // through afterEnd, which gives only what can be read without waiting.
-// Cannot fail unless a source does.
+// Fills words when given. Cannot fail unless a source does.
 ConversionReport ReadHex(ByteSource source, ByteSource afterEnd, ProgramImage& image,
-                         Checking checking);
+                         Checking checking, ReadWords* words = nullptr);
 
 }  // namespace quarvell

@@ -9,9 +9,10 @@ std::uint8_t NextSequenceValue(std::uint8_t state) {
   return static_cast<std::uint8_t>(state * EncodeMultiplier + EncodeIncrement);
 }
 
-// Adds the sequence to the image bytes, or with sign -1 subtracts it.
-void ApplySequence(std::span<std::uint8_t> image, int sign) {
-  auto state = static_cast<std::uint8_t>(image.size() & 0xFF);
+// Adds the sequence seeded with length's low byte to the image bytes, or
+// with sign -1 subtracts it.
+void ApplySequence(std::span<std::uint8_t> image, std::size_t length, int sign) {
+  auto state = static_cast<std::uint8_t>(length & 0xFF);
   for (std::uint8_t& byte : image) {
     state = NextSequenceValue(state);
     byte = static_cast<std::uint8_t>(byte + sign * state);
@@ -20,9 +21,13 @@ void ApplySequence(std::span<std::uint8_t> image, int sign) {
 
 }  // namespace
 
-void EncodeImage(std::span<std::uint8_t> image) { ApplySequence(image, 1); }
+void EncodeImage(std::span<std::uint8_t> image) { ApplySequence(image, image.size(), 1); }
 
-void DecodeImage(std::span<std::uint8_t> image) { ApplySequence(image, -1); }
+void DecodeImage(std::span<std::uint8_t> image) { ApplySequence(image, image.size(), -1); }
+
+void DecodeImage(std::span<std::uint8_t> image, std::uint32_t lengthInHeader) {
+  ApplySequence(image, lengthInHeader, -1);
+}
 
 ImageHeader HeaderFor(std::uint32_t ImageLength) {
   return {static_cast<std::uint8_t>(ImageLength >> 24),

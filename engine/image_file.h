@@ -19,6 +19,9 @@ inline constexpr std::uint8_t EncodeIncrement = 0x3B;
 // Encodes, or decodes, image bytes in place; the seed is image.size() & 0xFF.
 void EncodeImage(std::span<std::uint8_t> image);
 void DecodeImage(std::span<std::uint8_t> image);
+// Decodes image bytes as a loader does, seeded from the length in their
+// header, which a damaged file may not hold.
+void DecodeImage(std::span<std::uint8_t> image, std::uint32_t lengthInHeader);
 
 // The image file starts with ImageLength, four bytes big-endian.
 inline constexpr std::size_t ImageHeaderSize = 4;

@@ -26,6 +26,7 @@ void ProgramFit::Region::Add(std::int64_t atLine, std::uint64_t address) {
 }
 
 void ProgramFit::DroppedWord(std::int64_t line, std::uint64_t programAddress, std::uint32_t value) {
+  if (kept_ != nullptr) Keep(programAddress, value);
   if (programAddress >= kConfigurationSpace && programAddress < kProgramSpaceEnd)
     configurationSpace_ = true;
   if (programAddress >= kAuxiliaryEnd) return;
@@ -44,6 +45,17 @@ void ProgramFit::DroppedWord(std::int64_t line, std::uint64_t programAddress, st
   block.lowest = std::min(block.lowest, programAddress);
   block.highest = std::max(block.highest, programAddress);
   main_.Add(line, programAddress);
+}
+
+void ProgramFit::Keep(std::uint64_t programAddress, std::uint32_t value) {
+  const bool erased = value == kErased;
+  std::vector<DroppedRun>& runs = *kept_;
+  if (!runs.empty() && runs.back().erased == erased &&
+      runs.back().first + 2 * runs.back().words == programAddress) {
+    ++runs.back().words;
+    return;
+  }
+  runs.push_back({programAddress, 1, erased});
 }
 
 // Whether the word at address, dropped or in the image, holds data other

@@ -20,6 +20,16 @@ struct WordsLeftOut {
   WordsOut auxiliary;  // auxiliary flash, from 0x7F0000
 };
 
+// Adjacent dropped program words, two program addresses apart, all erased
+// flash or none: what a reading asked to keep them holds of them.
+struct DroppedRun {
+  std::uint64_t first = 0;  // program address
+  std::uint64_t words = 0;
+  bool erased = false;
+
+  bool operator==(const DroppedRun&) const = default;
+};
+
 // Follows the program words of the dropped data records, to tell program
 // code that the image leaves out from the configuration words, EEPROM data
 // and erased flash that every build leaves out. One per reading.
@@ -33,15 +43,29 @@ class ProgramFit {
   // main flash, most of what a read of a whole flash drops, only moves the
   // top, here in the reader's loop.
   void Dropped(std::int64_t line, std::uint64_t programAddress, std::uint32_t value) {
-    if (value == kErased && programAddress < kMainFlashEnd) {
+    if (value == kErased && programAddress < quickBelow_) {
       top_ = std::max(top_, programAddress);
       return;
     }
     DroppedWord(line, programAddress, value);
   }
 
+  // Whether an erased word at programAddress only moves the top, so that a
+  // record of erased words there can move it once, by its last word.
+  bool ErasedOnlyMovesTop(std::uint64_t programAddress) const {
+    return programAddress < quickBelow_;
+  }
+
   // Once the input is read, with the image's used bytes.
   WordsLeftOut Finish(std::span<const std::uint8_t> image) const;
+
+  // Keeps every dropped word from now on in runs, in the order dropped,
+  // for a caller that lists what the input holds; nothing else reads them.
+  // Erased main flash then takes the longer way, which keeps it.
+  void KeepDroppedIn(std::vector<DroppedRun>& runs) {
+    kept_ = &runs;
+    quickBelow_ = 0;
+  }
 
  private:
   // The dropped words that hold data, not erased flash, of one block of 0x100
@@ -60,6 +84,7 @@ class ProgramFit {
   };
 
   void DroppedWord(std::int64_t line, std::uint64_t programAddress, std::uint32_t value);
+  void Keep(std::uint64_t programAddress, std::uint32_t value);
   bool HoldsData(std::uint64_t address, std::span<const std::uint8_t> image) const;
   bool IsConfigurationBlock(std::uint64_t block, std::span<const std::uint8_t> image) const;
 
@@ -69,6 +94,9 @@ class ProgramFit {
   Region auxiliary_;
   bool auxiliaryCode_ = false;  // auxiliary words that cannot be data EEPROM
   bool configurationSpace_ = false;  // words at 0xF80000 up
+  std::vector<DroppedRun>* kept_ = nullptr;
+  // Erased words below it only move the top.
+  std::uint64_t quickBelow_ = kMainFlashEnd;
 };
 
 }  // namespace quarvell

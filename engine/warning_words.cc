@@ -127,6 +127,16 @@ WarningWords WordsWrittenTwice(const Warning& warning) {
               "are two files merged? The image holds the later words."};
 }
 
+WarningWords InputsOverlap(const Warning& warning) {
+  const std::string both = " written by input " + std::to_string(warning.earlierInput + 1) +
+                           " and again by input " + std::to_string(warning.input + 1) + ", " +
+                           FirstAt(warning.firstAddress) + ": ";
+  return {"inputs_overlap", kCountField | kLineField | kAddressField | kEarlierLineField,
+          Words(warning.count) + both + "the image holds the later words",
+          CountedText(warning.count, "program word was", "program words were") + both +
+              "the image holds the later words."};
+}
+
 WarningWords NoEndOfFile(const Warning&) {
   return {"no_end_of_file", 0, "no end-of-file record: the file may be cut short",
           "The input has no end-of-file record: it may be cut short."};
@@ -197,6 +207,7 @@ WarningWords WordsOf(const ConversionWarning& warning) {
     case Kind::kLinearAddressCount: return LinearAddressCount(warning);
     case Kind::kSegmentAddress: return SegmentAddress(warning);
     case Kind::kWordsWrittenTwice: return WordsWrittenTwice(warning);
+    case Kind::kInputsOverlap: return InputsOverlap(warning);
     case Kind::kNoEndOfFile: return NoEndOfFile(warning);
     case Kind::kRecordsAfterEnd: return RecordsAfterEnd(warning);
     case Kind::kRecordsAfterMark: return RecordsAfterMark(warning);

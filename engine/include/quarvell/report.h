@@ -59,6 +59,13 @@ struct ConversionWarning {
     // Program words that a second record wrote again: count, firstLine the
     // second record's, earlierLine the first's, firstAddress.
     kWordsWrittenTwice,
+    // Of a conversion of several inputs into one image: program words of
+    // this input that an earlier input wrote too, the image holding this
+    // input's. count, input this input's index and earlierInput the earlier
+    // one's (0 for the first input given), firstAddress the lowest such
+    // word's program address, firstLine this input's line that wrote it,
+    // earlierLine the earlier input's.
+    kInputsOverlap,
     kNoEndOfFile,
     // Records after the end-of-file record, never read: count, firstLine.
     kRecordsAfterEnd,
@@ -89,6 +96,8 @@ struct ConversionWarning {
   std::uint32_t firstAddress = 0;
   std::int64_t earlierLine = 0;
   unsigned causes = 0;
+  std::int64_t input = 0;
+  std::int64_t earlierInput = 0;
 
   bool operator==(const ConversionWarning&) const = default;
 };
@@ -216,7 +225,8 @@ struct ConversionReport {
   // characters in a record, records shorter or longer than their count, data
   // records whose count or address is not a multiple of 4, filler bytes not 0
   // in them (but for erased words, all 0xFF), data records that write image
-  // words an earlier one wrote, type-02 records of a segment other than 0 and
+  // words an earlier one wrote (or, of several inputs, an earlier input
+  // wrote), type-02 records of a segment other than 0 and
   // types 06 to FF, extended linear address records whose count is not 2,
   // program words left out, no end-of-file record, records after it or after
   // a 0x1A, no program word placed in the image, and UTF-16 text (then the one

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+#include "file_layer.h"
+#include "hex_reader.h"
+#include "quarvell/image.h"
+#include "quarvell/report.h"
+
+namespace quarvell {
+
+// Reads the hex file that input has open as ConvertHexFile reads it: the
+// input as read, and after the end only what has arrived.
+ConversionReport ReadHexInput(InputFile& input, ProgramImage& image, Checking checking,
+                              ReadWords* words = nullptr);
+
+// Reads hex text held in memory as ReadHexText reads it: everything has
+// arrived.
+ConversionReport ReadHexInMemory(std::string_view text, ProgramImage& image, Checking checking,
+                                 ReadWords* words = nullptr);
+
+}  // namespace quarvell
