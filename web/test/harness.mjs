@@ -212,14 +212,24 @@ class ChromiumTab extends Tab {
     }
   }
 
+  // The browser drops only where the page's last dragover took the drag,
+  // which it learns after the protocol's dragOver has returned: on a busy
+  // machine the drop could come first, and be lost. So the drop waits until
+  // the page has handled the dragover.
   async drop(files) {
     const box = await (await this.page.$("#drop-zone")).boundingBox();
     const x = box.x + box.width / 2;
     const y = box.y + box.height / 2;
     const data = { items: [], files, dragOperationsMask: 1 };
-    for (const type of ["dragEnter", "dragOver", "drop"]) {
+    await this.page.evaluate(() => {
+      window.quarvellDragOver = false;
+      document.addEventListener("dragover", () => { window.quarvellDragOver = true; }, { once: true });
+    });
+    for (const type of ["dragEnter", "dragOver"]) {
       await this.client.send("Input.dispatchDragEvent", { type, x, y, data });
     }
+    await this.page.waitForFunction(() => window.quarvellDragOver);
+    await this.client.send("Input.dispatchDragEvent", { type: "drop", x, y, data });
   }
 
   // Resolves with the name and bytes of the next download the page starts.
