@@ -294,7 +294,7 @@ class FirefoxTab extends Tab {
   // name: the file goes once read, so that the name told is the page's.
   nextDownload() {
     const connection = this.browser.connection;
-    const context = this.page.mainFrame()._id;
+    const context = this.page.mainFrame()._id;  // its browsing context
     return new Promise((resolve, reject) => {
       let begun = null;
       const begin = (event) => {

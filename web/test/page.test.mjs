@@ -223,6 +223,7 @@ function measureLayout() {
     .filter((e) => visible(e) && e.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)
     .map((e) => e.id || e.tagName);
   return {
+    dark: matchMedia("(prefers-color-scheme: dark)").matches,
     view: { width: innerWidth, height: innerHeight },
     scrollWidth: document.documentElement.scrollWidth,
     clientWidth: document.documentElement.clientWidth,
@@ -683,6 +684,7 @@ for (const kind of kinds) {
                   await tab.waitForEvent("message", 1);
                   await download;
                   const withBox = await tab.page.evaluate(measureLayout);
+                  assert.equal(withBox.dark, colorScheme === "dark", "the scheme");
                   assert.ok(inside(withBox.box, withBox.view), `${where}: the box ${JSON.stringify(withBox.box)}`);
                   assert.ok(withBox.ok.width >= 44 && withBox.ok.height >= 44, `${where}: OK is small`);
                   assertReadable(withBox, view);
