@@ -18,9 +18,9 @@ test_packages=("${run_packages[@]}" googletest libgtest-dev libbenchmark-dev
 # and xdotool to drive windows there.
 windows_packages=("${cli_packages[@]}" googletest "$clang_tidy" g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth xdotool unzip)
-# The page: emscripten for the engine in WebAssembly, and Chromium with node
-# and npm for its tests.
-web_packages=(emscripten chromium nodejs)
+# The page: emscripten for the engine in WebAssembly, and the two browsers
+# its tests drive, Chromium and Firefox ESR, with node and npm.
+web_packages=(emscripten chromium firefox-esr nodejs)
 
 case "${1:-}" in
   cli) wanted=("${cli_packages[@]}") ;;

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds the page (the engine in WebAssembly, one self-contained HTML file)
 # and quarvell-cli, installs the tests' one npm package from the lock file,
-# and runs the page's tests in headless Chromium against quarvell-cli's
-# bytes; or, given screenshot FILE, takes the page's picture instead.
+# and runs the page's tests in headless Chromium and Firefox ESR against
+# quarvell-cli's bytes; or, given screenshot FILE, takes the page's picture
+# instead.
 # A folder that holds no build yet gets a release build without the window.
 #
 # Usage: scripts/web.sh BUILD_DIR [screenshot FILE]
 #   QUARVELL_HEX_FILES  folders of more hex files to compare on, ':' between
-#   QUARVELL_CHROMIUM   the browser, when it is not chromium on PATH
+#   QUARVELL_BROWSERS   which browsers, of "chromium firefox" (both by default)
+#   QUARVELL_CHROMIUM, QUARVELL_FIREFOX  the browsers, when not chromium and
+#                       firefox-esr on PATH
+#   QUARVELL_SCREENSHOTS  a folder to keep the layout's screenshots in
 set -euo pipefail
 
 screenshot=
@@ -42,5 +46,5 @@ if [[ -n $screenshot ]]; then
   node screenshot.mjs "$screenshot"
   exit 0
 fi
-stage "the page's tests in headless Chromium"
+stage "the page's tests in headless Chromium and Firefox ESR"
 node --test --test-reporter=spec page.test.mjs
