@@ -217,17 +217,9 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input
 }
 
 OutputFile::OutputFile(StandardStream, const InputFile& input)
-    : seams_(input.seams_),
-      path_(kStandardOutputName),
-      handle_(Duplicate(STDOUT_FILENO, kStandardOutputName)) {
-  try {
-    if (SameFile(StatOf(Fd(handle_), path_), StatOf(Fd(input.handle_), path_)))
-      throw IoError::OutputIsInput(path_);
-  } catch (...) {
-    ::close(Fd(handle_));
-    handle_ = -1;
-    throw;
-  }
+    : OutputFile(input, kStandardOutputName, Duplicate(STDOUT_FILENO, kStandardOutputName)) {
+  if (SameFile(StatOf(Fd(handle_), path_), StatOf(Fd(input.handle_), path_)))
+    throw IoError::OutputIsInput(path_);
 }
 
 // Cleans up through the handle, while the lock is still held: what was

@@ -417,16 +417,8 @@ OutputFile::OutputFile(const std::filesystem::path& path, const InputFile& input
 }
 
 OutputFile::OutputFile(StandardStream, const InputFile& input)
-    : seams_(input.seams_),
-      path_(kStandardOutputName),
-      handle_(Duplicate(STD_OUTPUT_HANDLE, kStandardOutputName)) {
-  try {
-    RefuseSameFile(handle_, input.handle_, path_, seams_);
-  } catch (...) {
-    ::CloseHandle(Native(handle_));
-    handle_ = Stored(INVALID_HANDLE_VALUE);
-    throw;
-  }
+    : OutputFile(input, kStandardOutputName, Duplicate(STD_OUTPUT_HANDLE, kStandardOutputName)) {
+  RefuseSameFile(handle_, input.handle_, path_, seams_);
 }
 
 // Cleans up through the handle while it is still open: what was written is

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "quarvell/file.h"
 
@@ -82,6 +83,11 @@ class OutputFile {
   void Close();
 
  private:
+  // Holds handle, open on path: from here on a constructor that fails
+  // leaves it to the destructor to close.
+  OutputFile(const InputFile& input, std::filesystem::path path, std::intptr_t handle)
+      : seams_(input.seams_), path_(std::move(path)), handle_(handle) {}
+
   const FileSeams& seams_;
   std::filesystem::path path_;
   std::intptr_t handle_ = -1;
