@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "application.h"
+#include "form_test.h"
 #include "image_file.h"
 #include "main.h"
 #include "quarvell/image.h"
@@ -132,17 +133,8 @@ std::vector<std::uint32_t> PixelsOf(HIMAGELIST images, int index) {
   return pixels;
 }
 
-class WindowTest : public testing::Test {
+class WindowTest : public FormTest {
  protected:
-  void SetUp() override {
-    // The dialogs start where the program was started when they have no
-    // name to start at.
-    previousFolder_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_.path());
-    form_.Show();
-  }
-  void TearDown() override { std::filesystem::current_path(previousFolder_); }
-
   std::wstring PathOf(const std::wstring& name) const {
     return (folder_.path() / name).make_preferred().wstring();
   }
@@ -158,10 +150,6 @@ class WindowTest : public testing::Test {
   void Convert(const std::wstring& input, const std::wstring& output) {
     ClickConvert(form_, {Choose(input), Choose(output)});
   }
-
-  quarvell::testing::TempDir folder_;
-  std::filesystem::path previousFolder_;
-  TForm1 form_;
 };
 
 TEST_F(WindowTest, StartsIdleInTheMiddleOfTheScreen) {
