@@ -162,8 +162,6 @@ InputFile::InputFile(StandardStream, const FileSeams& seams)
       path_(kStandardInputName),
       handle_(Duplicate(STDIN_FILENO, kStandardInputName)) {}
 
-InputFile::~InputFile() { CloseFile(handle_, path_, seams_); }
-
 std::size_t InputFile::Read(char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(Fd(handle_), buffer, size);

@@ -359,8 +359,6 @@ InputFile::InputFile(StandardStream, const FileSeams& seams)
       path_(kStandardInputName),
       handle_(Duplicate(STD_INPUT_HANDLE, kStandardInputName)) {}
 
-InputFile::~InputFile() { CloseFile(handle_, path_, seams_); }
-
 // A pipe whose writer has closed its end reports that as an error; for the
 // reader it is the end of the input.
 std::size_t InputFile::Read(char* buffer, std::size_t size) {

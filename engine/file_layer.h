@@ -27,7 +27,7 @@ class InputFile {
   // Reads standard input through a handle of its own, so that closing it
   // leaves the process's stream open.
   InputFile(StandardStream, const FileSeams& seams);
-  ~InputFile();
+  ~InputFile() { Close(); }
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
