@@ -49,14 +49,13 @@ Json Warnings(const std::vector<ConversionWarning>& warnings) {
   Json list = Json::array();
   for (const ConversionWarning& warning : warnings) {
     const WarningWords words = WordsOf(warning);
-    const auto uses = [&](WarningField field) { return (words.fields & field) != 0; };
     list.push_back(
         {{"kind", words.name},
-         {"count", IfUsed(uses(kCountField), warning.count)},
-         {"total", IfUsed(uses(kTotalField), warning.total)},
-         {"first_line", IfUsed(uses(kLineField) && warning.firstLine > 0, warning.firstLine)},
-         {"first_address", IfUsed(uses(kAddressField), warning.firstAddress)},
-         {"earlier_line", IfUsed(uses(kEarlierLineField), warning.earlierLine)}});
+         {"count", IfUsed(words.fields.count, warning.count)},
+         {"total", IfUsed(words.fields.total, warning.total)},
+         {"first_line", IfUsed(words.fields.firstLine && warning.firstLine > 0, warning.firstLine)},
+         {"first_address", IfUsed(words.fields.firstAddress, warning.firstAddress)},
+         {"earlier_line", IfUsed(words.fields.earlierLine, warning.earlierLine)}});
   }
   return list;
 }

@@ -162,8 +162,6 @@ InputFile::InputFile(StandardStream, const FileSeams& seams)
       path_(kStandardInputName),
       handle_(Duplicate(STDIN_FILENO, kStandardInputName)) {}
 
-InputFile::~InputFile() { CloseFile(handle_, path_, seams_); }
-
 std::size_t InputFile::Read(char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(Fd(handle_), buffer, size);
@@ -218,18 +216,11 @@ OutputFile::OutputFile(const std::filesystem::path& path, std::span<const InputF
 }
 
 OutputFile::OutputFile(StandardStream, std::span<const InputFile* const> inputs)
-    : seams_(inputs.front()->seams_),
-      path_(kStandardOutputName),
-      handle_(Duplicate(STDOUT_FILENO, kStandardOutputName)) {
-  try {
-    const struct stat output = StatOf(Fd(handle_), path_);
-    for (const InputFile* const input : inputs)
-      if (SameFile(output, StatOf(Fd(input->handle_), path_))) throw IoError::OutputIsInput(path_);
-  } catch (...) {
-    ::close(Fd(handle_));
-    handle_ = -1;
-    throw;
-  }
+    : OutputFile(*inputs.front(), kStandardOutputName,
+                 Duplicate(STDOUT_FILENO, kStandardOutputName)) {
+  const struct stat output = StatOf(Fd(handle_), path_);
+  for (const InputFile* const input : inputs)
+    if (SameFile(output, StatOf(Fd(input->handle_), path_))) throw IoError::OutputIsInput(path_);
 }
 
 // Cleans up through the handle, while the lock is still held: what was

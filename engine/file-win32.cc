@@ -364,8 +364,6 @@ InputFile::InputFile(StandardStream, const FileSeams& seams)
       path_(kStandardInputName),
       handle_(Duplicate(STD_INPUT_HANDLE, kStandardInputName)) {}
 
-InputFile::~InputFile() { CloseFile(handle_, path_, seams_); }
-
 // A pipe whose writer has closed its end reports that as an error; for the
 // reader it is the end of the input.
 std::size_t InputFile::Read(char* buffer, std::size_t size) {
@@ -425,17 +423,10 @@ OutputFile::OutputFile(const std::filesystem::path& path, std::span<const InputF
 }
 
 OutputFile::OutputFile(StandardStream, std::span<const InputFile* const> inputs)
-    : seams_(inputs.front()->seams_),
-      path_(kStandardOutputName),
-      handle_(Duplicate(STD_OUTPUT_HANDLE, kStandardOutputName)) {
-  try {
-    for (const InputFile* const input : inputs)
-      RefuseSameFile(handle_, input->handle_, path_, seams_);
-  } catch (...) {
-    ::CloseHandle(Native(handle_));
-    handle_ = Stored(INVALID_HANDLE_VALUE);
-    throw;
-  }
+    : OutputFile(*inputs.front(), kStandardOutputName,
+                 Duplicate(STD_OUTPUT_HANDLE, kStandardOutputName)) {
+  for (const InputFile* const input : inputs)
+    RefuseSameFile(handle_, input->handle_, path_, seams_);
 }
 
 // Cleans up through the handle while it is still open: what was written is

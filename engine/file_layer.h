@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "quarvell/file.h"
 
@@ -28,7 +29,7 @@ class InputFile {
   // Reads standard input through a handle of its own, so that closing it
   // leaves the process's stream open.
   InputFile(StandardStream, const FileSeams& seams);
-  ~InputFile();
+  ~InputFile() { Close(); }
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
@@ -90,6 +91,11 @@ class OutputFile {
   void Close();
 
  private:
+  // Holds handle, open on path: from here on a constructor that fails
+  // leaves it to the destructor to close.
+  OutputFile(const InputFile& input, std::filesystem::path path, std::intptr_t handle)
+      : seams_(input.seams_), path_(std::move(path)), handle_(handle) {}
+
   const FileSeams& seams_;
   std::filesystem::path path_;
   std::intptr_t handle_ = -1;

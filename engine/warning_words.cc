@@ -25,7 +25,8 @@ std::string FirstAt(std::uint32_t address) {
 }
 
 WarningWords Utf16(const Warning&) {
-  return {"utf16", 0,
+  return {"utf16",
+          {},
           "the input is UTF-16 text, not the plain text of a hex file: save it as ANSI, ASCII or "
           "UTF-8 text (in PowerShell: Out-File -Encoding ascii) and convert that",
           "The input is UTF-16 text, not the plain text of a hex file. Save it as ANSI, ASCII or "
@@ -36,7 +37,8 @@ WarningWords Utf16(const Warning&) {
 WarningWords CorruptRecords(const Warning& warning) {
   const std::string first = "the first at " + LineText(warning.firstLine);
   const std::string causes = CorruptCausesText(warning.causes);
-  return {"corrupt_records", kCountField | kLineField,
+  return {"corrupt_records",
+          {.count = true, .firstLine = true},
           CountedText(warning.count, "corrupt record", "corrupt records") + ", " + first + ": " +
               causes + "; the image may lack their data or hold it wrongly",
           CountedText(warning.count, "record is", "records are") + " corrupt (" + causes + "), " +
@@ -50,7 +52,9 @@ WarningWords RecordsNotAtLineStart(const Warning& warning) {
                               LineText(warning.firstLine) + ",";
   const std::string skipped = " skipped: a record must start its line, and the image lacks what " +
                               std::string(OneOrMany(count, "it holds", "they hold"));
-  return {"records_not_at_line_start", kCountField | kLineField, records + skipped,
+  return {"records_not_at_line_start",
+          {.count = true, .firstLine = true},
+          records + skipped,
           records + Was(count) + skipped + "."};
 }
 
@@ -59,7 +63,9 @@ WarningWords Fillers(const Warning& warning, const char* name, const char* ends)
   const std::string words = Words(warning.count) + " of " + std::to_string(warning.total);
   const std::string filler =
       " a filler byte that is not 0, the first at " + LineText(warning.firstLine) + ends;
-  return {name, kCountField | kTotalField | kLineField, words + " placed with" + filler,
+  return {name,
+          {.count = true, .total = true, .firstLine = true},
+          words + " placed with" + filler,
           words + OneOrMany(warning.count, " has", " have") + filler + "."};
 }
 
@@ -76,7 +82,8 @@ WarningWords RecordsTooLong(const Warning& warning) {
   const std::string tooLong = " longer than a line holds (100 characters), the first at " +
                               LineText(warning.firstLine) + ": " + Words(warning.count) +
                               Was(warning.count) + " left out, " + FirstAt(warning.firstAddress);
-  return {"records_too_long", kCountField | kTotalField | kLineField | kAddressField,
+  return {"records_too_long",
+          {.count = true, .total = true, .firstLine = true, .firstAddress = true},
           Records(warning.total) + tooLong,
           CountedText(warning.total, "record is", "records are") + tooLong + "."};
 }
@@ -85,7 +92,8 @@ WarningWords SplitWords(const Warning& warning) {
   const std::int64_t count = warning.count;
   const std::string split = " split between records, " + FirstAt(warning.firstAddress) + " at " +
                             LineText(warning.firstLine) + ": the image lacks ";
-  return {"split_words", kCountField | kLineField | kAddressField,
+  return {"split_words",
+          {.count = true, .firstLine = true, .firstAddress = true},
           Words(count) + split + "them or holds them wrongly",
           CountedText(count, "program word is", "program words are") + split +
               OneOrMany(count, "it or holds it", "them or holds them") + " wrongly."};
@@ -97,7 +105,8 @@ WarningWords LinearAddressCount(const Warning& warning) {
       CountedText(count, "extended linear address record", "extended linear address records") +
       " (type 04)";
   const std::string first = "the first at " + LineText(warning.firstLine);
-  return {"linear_address_count", kCountField | kLineField,
+  return {"linear_address_count",
+          {.count = true, .firstLine = true},
           records + " whose count is not 2, " + first +
               ": the data after them may be at other addresses",
           records + ", " + first + OneOrMany(count, ", has", ", have") +
@@ -111,7 +120,8 @@ WarningWords SegmentAddress(const Warning& warning) {
                              "segment other than 0, from " +
                              LineText(warning.firstLine) + ",";
   const std::string wrong = " at wrong addresses: type 02 is not applied";
-  return {"segment_address", kCountField | kLineField,
+  return {"segment_address",
+          {.count = true, .firstLine = true},
           placed + " are" + wrong + "; convert the linker's own hex file",
           placed + OneOrMany(warning.count, " is", " are") + wrong +
               ". Convert the linker's own hex file."};
@@ -121,7 +131,8 @@ WarningWords WordsWrittenTwice(const Warning& warning) {
   const std::string twice = " written twice, " + FirstAt(warning.firstAddress) + " by " +
                             LineText(warning.earlierLine) + " and again by " +
                             LineText(warning.firstLine) + ": ";
-  return {"words_written_twice", kCountField | kLineField | kAddressField | kEarlierLineField,
+  return {"words_written_twice",
+          {.count = true, .firstLine = true, .firstAddress = true, .earlierLine = true},
           Words(warning.count) + twice + "two files merged? The image holds the later words",
           CountedText(warning.count, "program word was", "program words were") + twice +
               "are two files merged? The image holds the later words."};
@@ -131,21 +142,26 @@ WarningWords InputsOverlap(const Warning& warning) {
   const std::string both = " written by input " + std::to_string(warning.earlierInput + 1) +
                            " and again by input " + std::to_string(warning.input + 1) + ", " +
                            FirstAt(warning.firstAddress) + ": ";
-  return {"inputs_overlap", kCountField | kLineField | kAddressField | kEarlierLineField,
+  return {"inputs_overlap",
+          {.count = true, .firstLine = true, .firstAddress = true, .earlierLine = true},
           Words(warning.count) + both + "the image holds the later words",
           CountedText(warning.count, "program word was", "program words were") + both +
               "the image holds the later words."};
 }
 
 WarningWords NoEndOfFile(const Warning&) {
-  return {"no_end_of_file", 0, "no end-of-file record: the file may be cut short",
+  return {"no_end_of_file",
+          {},
+          "no end-of-file record: the file may be cut short",
           "The input has no end-of-file record: it may be cut short."};
 }
 
 // Records that the reading never reached, after what after says.
 WarningWords RecordsNotRead(const Warning& warning, const char* name, const char* after) {
   const std::string records = Records(warning.count) + after + LineText(warning.firstLine) + ",";
-  return {name, kCountField | kLineField, records + " not read: two files joined into one?",
+  return {name,
+          {.count = true, .firstLine = true},
+          records + " not read: two files joined into one?",
           records + Was(warning.count) + " not read: are two files joined into one?"};
 }
 
@@ -163,7 +179,7 @@ WarningWords WordsLeftOut(const Warning& warning, const char* name, const char* 
                           const std::string& why) {
   const std::string text = Words(warning.count) + where + Was(warning.count) + " left out, " +
                            FirstAt(warning.firstAddress) + ": " + why;
-  return {name, kCountField | kLineField | kAddressField, text, text};
+  return {name, {.count = true, .firstLine = true, .firstAddress = true}, text, text};
 }
 
 WarningWords ProgramLeftOut(const Warning& warning) {
@@ -186,7 +202,9 @@ WarningWords AuxiliaryLeftOut(const Warning& warning) {
 }
 
 WarningWords NoProgramWord(const Warning&) {
-  return {"no_program_word", 0, "no program word placed in the image",
+  return {"no_program_word",
+          {},
+          "no program word placed in the image",
           "The input places no program word in the image: check that it is the hex file of the "
           "build."};
 }
@@ -215,10 +233,11 @@ WarningWords WordsOf(const ConversionWarning& warning) {
     case Kind::kAuxiliaryLeftOut: return AuxiliaryLeftOut(warning);
     case Kind::kNoProgramWord: return NoProgramWord(warning);
   }
-  return {"unknown",
-          kCountField | kTotalField | kLineField | kAddressField | kEarlierLineField,
-          {},
-          {}};
+  return {
+      "unknown",
+      {.count = true, .total = true, .firstLine = true, .firstAddress = true, .earlierLine = true},
+      {},
+      {}};
 }
 
 }  // namespace quarvell

@@ -5,7 +5,6 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace quarvell {
@@ -41,12 +40,17 @@ TEST(WarningWords, GiveEachKindANameOfItsOwnALineAndAParagraph) {
 // left-out words' first line is for a program, not for a reader.) The values
 // are told apart from any other number in the texts.
 TEST(WarningWords, SayNoFieldThatJsonLeavesNull) {
-  const std::vector<std::pair<WarningField, std::regex>> shown = {
-      {kCountField, std::regex(R"(\b7\b)")},
-      {kTotalField, std::regex(R"(\b11\b)")},
-      {kLineField, std::regex(R"(\bline 13\b)")},
-      {kAddressField, std::regex(R"(\b0x001234\b)")},
-      {kEarlierLineField, std::regex(R"(\bline 5\b)")},
+  struct Shown {
+    const char* field;
+    bool WarningFields::*used;
+    std::regex value;
+  };
+  const std::vector<Shown> shown = {
+      {"count", &WarningFields::count, std::regex(R"(\b7\b)")},
+      {"total", &WarningFields::total, std::regex(R"(\b11\b)")},
+      {"first line", &WarningFields::firstLine, std::regex(R"(\bline 13\b)")},
+      {"first address", &WarningFields::firstAddress, std::regex(R"(\b0x001234\b)")},
+      {"earlier line", &WarningFields::earlierLine, std::regex(R"(\bline 5\b)")},
   };
   for (const Kind kind : EveryKind()) {
     const WarningWords words = WordsOf({.kind = kind,
@@ -57,8 +61,8 @@ TEST(WarningWords, SayNoFieldThatJsonLeavesNull) {
                                         .earlierLine = 5,
                                         .causes = ConversionWarning::kWrongChecksum});
     SCOPED_TRACE(words.name);
-    for (const auto& [field, value] : shown) {
-      if ((words.fields & field) != 0) continue;
+    for (const auto& [field, used, value] : shown) {
+      if (words.fields.*used) continue;
       EXPECT_FALSE(std::regex_search(words.line, value)) << field << " in " << words.line;
       EXPECT_FALSE(std::regex_search(words.paragraph, value)) << field << " in " << words.paragraph;
     }

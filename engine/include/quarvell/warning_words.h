@@ -8,12 +8,12 @@ namespace quarvell {
 
 // The fields of a ConversionWarning that a kind uses; --json gives the
 // others as null.
-enum WarningField : unsigned {
-  kCountField = 1,
-  kTotalField = 2,
-  kLineField = 4,
-  kAddressField = 8,
-  kEarlierLineField = 16,
+struct WarningFields {
+  bool count = false;
+  bool total = false;
+  bool firstLine = false;
+  bool firstAddress = false;
+  bool earlierLine = false;
 };
 
 // All that the fronts say of one warning, worded here once for every front,
@@ -21,7 +21,7 @@ enum WarningField : unsigned {
 // the words; the fronts print or show them.
 struct WarningWords {
   const char* name;  // the kind's name in --json: "corrupt_records"
-  unsigned fields;  // WarningField, of the fields the kind uses
+  WarningFields fields;
   std::string line;  // the command line's, after "INPUT: warning: "
   std::string paragraph;  // the windows' and the page's, whole sentences
 };

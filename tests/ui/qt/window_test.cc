@@ -235,26 +235,15 @@ TEST_P(ConversionTest, WritesTheImageAndShowsTheBanner) {
 INSTANTIATE_TEST_SUITE_P(EncodeOutput, ConversionTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Encoded" : "Plain"; });
 
-// A word at the image's last program address, 0xFF52, and two past it at
-// 0xFF54 and 0xFF56.
-constexpr char kProgramPastTheEnd[] =
-    ":020000040001F9\r\n:04FEA40056341200BE\r\n:08FEA80056341200563412001A\r\n"
-    ":00000001FF\r\n";
-
 TEST_F(WindowTest, ProgramPastTheEndOfTheImageIsWrittenAndWarnedOfAfterTheBanner) {
   MessageBoxSeen warning;
   bool bannerWithTheBox = false;
-  ClickConvert(form_, {Choose(WriteHexFile("big.hex", kProgramPastTheEnd)),
+  ClickConvert(form_, {Choose(WriteHexFile("big.hex", quarvell::testing::kProgramPastTheEnd)),
                        Choose(PathOf("big.bin")), [&](QWidget* box) {
                          bannerWithTheBox = form_.lblComplete->isVisible();
                          PressOk (&warning)(box);
                        }});
-  ExpectBox(warning, "Warning",
-            "2 program words were left out, the first at program address 0x00FF54: the image "
-            "ends at program address 0x00FF52, and records that cross or pass it are left out "
-            "whole. A device loading the image runs without them: link the program below that "
-            "address, or use a device whose image holds where it sits.",
-            QMessageBox::Warning);
+  ExpectBox(warning, "Warning", quarvell::testing::kPastTheEndWarning, QMessageBox::Warning);
   EXPECT_EQ(warning.owner, &form_);
   EXPECT_TRUE(bannerWithTheBox);
   const QByteArray image = Contents(PathOf("big.bin"));
@@ -275,24 +264,11 @@ TEST_F(WindowTest, InputWithoutDataIsWrittenAndWarnedOf) {
   EXPECT_TRUE(form_.lblComplete->isVisible());
 }
 
-// A dsPIC33E build whose one program word lies past the image: the image
-// lacks it and holds nothing else.
-constexpr char kLoneWordPastTheImage[] =
-    ":020000040002F8\r\n:044000005634120020\r\n:0200000401F009\r\n:0400000003C7000032\r\n"
-    ":00000001FF\r\n";
-
 TEST_F(WindowTest, EveryWarningOfAConversionIsInItsOneBox) {
   MessageBoxSeen warning;
-  ClickConvert(form_, {Choose(WriteHexFile("lone.hex", kLoneWordPastTheImage)),
+  ClickConvert(form_, {Choose(WriteHexFile("lone.hex", quarvell::testing::kLoneWordPastTheImage)),
                        Choose(PathOf("lone.bin")), PressOk(&warning)});
-  ExpectBox(warning, "Warning",
-            "1 program word was left out, the first at program address 0x012000: the image "
-            "ends at program address 0x00FF52, and records that cross or pass it are left out "
-            "whole. A device loading the image runs without them: link the program below that "
-            "address, or use a device whose image holds where it sits.\n\n"
-            "The input places no program word in the image: check that it is the hex file of "
-            "the build.",
-            QMessageBox::Warning);
+  ExpectBox(warning, "Warning", quarvell::testing::kLoneWordWarning, QMessageBox::Warning);
   EXPECT_EQ(warning.owner, &form_);
   EXPECT_EQ(Contents(PathOf("lone.bin")).size(), 4u);
   EXPECT_TRUE(form_.lblComplete->isVisible());

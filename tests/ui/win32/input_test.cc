@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "application.h"
+#include "form_test.h"
 #include "main.h"
 #include "started_process-win32.h"
 #include "system_user.h"
@@ -105,20 +106,13 @@ void GiveInput(TForm1& form, const std::vector<UserInput>& given) {
   }
 }
 
-class InputTest : public testing::Test {
+class InputTest : public FormTest {
  protected:
   void SetUp() override {
-    previousFolder_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_.path());
-    form_.Show();
+    FormTest::SetUp();
     // The keys go to the window in front, as they would from the user.
     SetForegroundWindow(form_.Handle());
   }
-  void TearDown() override { std::filesystem::current_path(previousFolder_); }
-
-  quarvell::testing::TempDir folder_;
-  std::filesystem::path previousFolder_;
-  TForm1 form_;
 };
 
 // What the user does, what it must do: open the input dialog (the Convert

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "application.h"
+#include "form_test.h"
 #include "image_file.h"
 #include "main.h"
 #include "quarvell/image.h"
@@ -38,6 +39,9 @@ constexpr char kHexFile[] = ":10000000000102000405060008090A000C0D0E009C\r\n:000
 const std::vector<std::uint8_t> kLengthHeader = {0x00, 0x00, 0x00, 0x0C};
 const std::vector<std::uint8_t> kPlainImage = {0x02, 0x01, 0x00, 0x06, 0x05, 0x04,
                                                0x0A, 0x09, 0x08, 0x0E, 0x0D, 0x0C};
+
+// The box texts of warned_inputs.h, which are ASCII, as the box holds them.
+std::wstring Wide(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
 
 std::vector<std::uint8_t> ImageFile(std::vector<std::uint8_t> image, bool encode) {
   if (encode) quarvell::EncodeImage(image);
@@ -129,17 +133,8 @@ std::vector<std::uint32_t> PixelsOf(HIMAGELIST images, int index) {
   return pixels;
 }
 
-class WindowTest : public testing::Test {
+class WindowTest : public FormTest {
  protected:
-  void SetUp() override {
-    // The dialogs start where the program was started when they have no
-    // name to start at.
-    previousFolder_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_.path());
-    form_.Show();
-  }
-  void TearDown() override { std::filesystem::current_path(previousFolder_); }
-
   std::wstring PathOf(const std::wstring& name) const {
     return (folder_.path() / name).make_preferred().wstring();
   }
@@ -155,10 +150,6 @@ class WindowTest : public testing::Test {
   void Convert(const std::wstring& input, const std::wstring& output) {
     ClickConvert(form_, {Choose(input), Choose(output)});
   }
-
-  quarvell::testing::TempDir folder_;
-  std::filesystem::path previousFolder_;
-  TForm1 form_;
 };
 
 TEST_F(WindowTest, StartsIdleInTheMiddleOfTheScreen) {
@@ -286,25 +277,15 @@ TEST_P(ConversionTest, WritesTheImageAndShowsTheBanner) {
 INSTANTIATE_TEST_SUITE_P(EncodeOutput, ConversionTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Encoded" : "Plain"; });
 
-// A word at the image's last program address, 0xFF52, and two past it at
-// 0xFF54 and 0xFF56.
-constexpr char kProgramPastTheEnd[] =
-    ":020000040001F9\r\n:04FEA40056341200BE\r\n:08FEA80056341200563412001A\r\n"
-    ":00000001FF\r\n";
-
 TEST_F(WindowTest, ProgramPastTheEndOfTheImageIsWrittenAndWarnedOfAfterTheBanner) {
   MessageBoxSeen warning;
   bool bannerWithTheBox = false;
-  ClickConvert(form_, {Choose(WriteHexFile(L"big.hex", kProgramPastTheEnd)),
+  ClickConvert(form_, {Choose(WriteHexFile(L"big.hex", quarvell::testing::kProgramPastTheEnd)),
                        Choose(PathOf(L"big.bin")), [&](HWND box) {
                          bannerWithTheBox = IsWindowVisible(form_.lblComplete) != FALSE;
                          return PressOk(&warning)(box);
                        }});
-  ExpectBox(warning, L"Warning",
-            L"2 program words were left out, the first at program address 0x00FF54: the image "
-            L"ends at program address 0x00FF52, and records that cross or pass it are left out "
-            L"whole. A device loading the image runs without them: link the program below that "
-            L"address, or use a device whose image holds where it sits.",
+  ExpectBox(warning, L"Warning", Wide(quarvell::testing::kPastTheEndWarning),
             LoadIconW(nullptr, IDI_WARNING));
   EXPECT_EQ(warning.owner, form_.Handle());
   EXPECT_TRUE(bannerWithTheBox);
@@ -327,23 +308,11 @@ TEST_F(WindowTest, InputWithoutDataIsWrittenAndWarnedOf) {
   EXPECT_TRUE(IsWindowVisible(form_.lblComplete));
 }
 
-// A dsPIC33E build whose one program word lies past the image: the image
-// lacks it and holds nothing else.
-constexpr char kLoneWordPastTheImage[] =
-    ":020000040002F8\r\n:044000005634120020\r\n:0200000401F009\r\n:0400000003C7000032\r\n"
-    ":00000001FF\r\n";
-
 TEST_F(WindowTest, EveryWarningOfAConversionIsInItsOneBox) {
   MessageBoxSeen warning;
-  ClickConvert(form_, {Choose(WriteHexFile(L"lone.hex", kLoneWordPastTheImage)),
+  ClickConvert(form_, {Choose(WriteHexFile(L"lone.hex", quarvell::testing::kLoneWordPastTheImage)),
                        Choose(PathOf(L"lone.bin")), PressOk(&warning)});
-  ExpectBox(warning, L"Warning",
-            L"1 program word was left out, the first at program address 0x012000: the image "
-            L"ends at program address 0x00FF52, and records that cross or pass it are left out "
-            L"whole. A device loading the image runs without them: link the program below that "
-            L"address, or use a device whose image holds where it sits.\n\n"
-            L"The input places no program word in the image: check that it is the hex file of "
-            L"the build.",
+  ExpectBox(warning, L"Warning", Wide(quarvell::testing::kLoneWordWarning),
             LoadIconW(nullptr, IDI_WARNING));
   EXPECT_EQ(warning.owner, form_.Handle());
   EXPECT_EQ(ReadBytes(PathOf(L"lone.bin")).size(), 4u);
@@ -359,9 +328,7 @@ TEST_F(WindowTest, MergedAndUtf16InputsAreWarnedOfInWords) {
     MessageBoxSeen warning;
     ClickConvert(form_, {Choose(WriteHexFile(L"in.hex", hex)), Choose(PathOf(L"in.bin")),
                          PressOk(&warning)});
-    const std::string_view ascii = text;
-    ExpectBox(warning, L"Warning", std::wstring(ascii.begin(), ascii.end()),
-              LoadIconW(nullptr, IDI_WARNING));
+    ExpectBox(warning, L"Warning", Wide(text), LoadIconW(nullptr, IDI_WARNING));
     EXPECT_TRUE(IsWindowVisible(form_.lblComplete));
   }
 }
