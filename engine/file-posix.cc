@@ -71,6 +71,12 @@ bool CloseFile(std::intptr_t& handle, const std::filesystem::path& path, const F
   return ::close(Fd(closing)) == 0;
 }
 
+int OpenForWriting(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) ThrowLastError(path);
+  return fd;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -191,27 +197,19 @@ std::size_t InputFile::ReadArrived(char* buffer, std::size_t size) const noexcep
 
 void InputFile::Close() noexcept { CloseFile(handle_, path_, seams_); }
 
+// Opened without truncating, so that the input named as output (directly,
+// by a hard link or by a symbolic link) is refused before it is touched.
 OutputFile::OutputFile(const std::filesystem::path& path, std::span<const InputFile* const> inputs)
-    : seams_(inputs.front()->seams_), path_(path) {
-  // Opened without truncating, so that the input named as output (directly,
-  // by a hard link or by a symbolic link) is refused before it is touched.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowLastError(path);
-  handle_ = fd;
-  try {
-    const struct stat output = StatOf(fd, path);
-    for (const InputFile* const input : inputs)
-      if (SameFile(output, StatOf(Fd(input->handle_), input->path())))
-        throw IoError::OutputIsInput(path);
-    if (S_ISREG(output.st_mode)) {
-      LockForWriting(fd, path);
-      if (::ftruncate(fd, 0) != 0) ThrowLastError(path);
-      emptyIfFailed_ = true;
-      removeIfFailed_ = true;
-    }
-  } catch (...) {
-    CloseFile(handle_, path_, seams_);
-    throw;
+    : OutputFile(*inputs.front(), path, OpenForWriting(path)) {
+  const struct stat output = StatOf(Fd(handle_), path);
+  for (const InputFile* const input : inputs)
+    if (SameFile(output, StatOf(Fd(input->handle_), input->path())))
+      throw IoError::OutputIsInput(path);
+  if (S_ISREG(output.st_mode)) {
+    LockForWriting(Fd(handle_), path);
+    if (::ftruncate(Fd(handle_), 0) != 0) ThrowLastError(path);
+    emptyIfFailed_ = true;
+    removeIfFailed_ = true;
   }
 }
 

@@ -399,26 +399,21 @@ void InputFile::Close() noexcept { CloseFile(handle_, path_, seams_); }
 // Standard input has the share mode that another program chose, so its file
 // is told apart by its identity, also before the truncation.
 OutputFile::OutputFile(const std::filesystem::path& path, std::span<const InputFile* const> inputs)
-    : seams_(inputs.front()->seams_), path_(path) {
+    : OutputFile(*inputs.front(), path, Stored(INVALID_HANDLE_VALUE)) {
   const std::wstring name = SystemName(path, seams_);
   bool deletable = false;
   std::vector<HANDLE> inputHandles;
   for (const InputFile* const input : inputs) inputHandles.push_back(Native(input->handle_));
   handle_ = Stored(OpenOutputHandle(name, path, inputHandles, deletable, seams_));
-  try {
-    for (const InputFile* const input : inputs)
-      RefuseSameFile(handle_, input->handle_, path_, seams_);
-    if (IsDiskFile(Native(handle_))) {
-      Truncate(Native(handle_), path_);
-      emptyIfFailed_ = true;
-      // Asked once, right after the open: as its share mode lets nobody
-      // rename or delete the file while it is open, the answer holds until
-      // the clean-up.
-      removeIfFailed_ = deletable && NameLeadsTo(name, Native(handle_), Leading::kItself, seams_);
-    }
-  } catch (...) {
-    CloseFile(handle_, path_, seams_);
-    throw;
+  for (const InputFile* const input : inputs)
+    RefuseSameFile(handle_, input->handle_, path_, seams_);
+  if (IsDiskFile(Native(handle_))) {
+    Truncate(Native(handle_), path_);
+    emptyIfFailed_ = true;
+    // Asked once, right after the open: as its share mode lets nobody
+    // rename or delete the file while it is open, the answer holds until
+    // the clean-up.
+    removeIfFailed_ = deletable && NameLeadsTo(name, Native(handle_), Leading::kItself, seams_);
   }
 }
 

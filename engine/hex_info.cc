@@ -12,16 +12,15 @@
 namespace quarvell {
 namespace {
 
-// Program memory as the regions divide it, in program addresses; where
+// Program memory as the regions divide it, in program addresses: where
 // ProgramFit divides it, as it does.
 constexpr std::uint64_t kMainFlashEnd = ProgramFit::kMainFlashEnd;
-constexpr std::uint64_t kEepromStart = 0x7FF000;
-constexpr std::uint64_t kUserIdStart = 0x800000;
-constexpr std::uint64_t kConfigurationStart = 0xF80000;
+constexpr std::uint64_t kEepromStart = ProgramFit::kEepromStart;
+constexpr std::uint64_t kUserIdStart = ProgramFit::kAuxiliaryEnd;
+constexpr std::uint64_t kConfigurationStart = ProgramFit::kConfigurationStart;
 constexpr std::uint64_t kDeviceIdStart = 0xFF0000;
-constexpr std::uint64_t kProgramMemoryEnd = 0x1000000;
-// The fit rule's blocks of 0x100 program addresses.
-constexpr int kBlockShift = 8;
+constexpr std::uint64_t kProgramMemoryEnd = ProgramFit::kProgramMemoryEnd;
+constexpr int kBlockShift = ProgramFit::kBlockShift;
 constexpr std::uint64_t kBlockSize = std::uint64_t{1} << kBlockShift;
 
 // Program addresses [first, end).

@@ -5,16 +5,7 @@
 namespace quarvell {
 namespace {
 
-// Main flash ends here, and auxiliary flash (dsPIC33E, PIC24E) runs from it up
-// to 0x7FFFFE, where dsPIC30F devices have their data EEPROM, from 0x7FF000
-// up. Configuration space starts at 0xF80000. No image holds any of them.
-constexpr std::uint64_t kMainFlashEnd = ProgramFit::kMainFlashEnd;
-constexpr std::uint64_t kEepromStart = 0x7FF000;
-constexpr std::uint64_t kAuxiliaryEnd = 0x800000;
-constexpr std::uint64_t kConfigurationSpace = 0xF80000;
-constexpr std::uint64_t kProgramSpaceEnd = 0x1000000;
-constexpr int kBlockShift = 8;  // blocks of 0x100 program addresses
-constexpr std::uint64_t kBlocks = kMainFlashEnd >> kBlockShift;
+constexpr std::uint64_t kBlocks = ProgramFit::kMainFlashEnd >> ProgramFit::kBlockShift;
 
 }  // namespace
 
@@ -27,7 +18,7 @@ void ProgramFit::Region::Add(std::int64_t atLine, std::uint64_t address) {
 
 void ProgramFit::DroppedWord(std::int64_t line, std::uint64_t programAddress, std::uint32_t value) {
   if (kept_ != nullptr) Keep(programAddress, value);
-  if (programAddress >= kConfigurationSpace && programAddress < kProgramSpaceEnd)
+  if (programAddress >= kConfigurationStart && programAddress < kProgramMemoryEnd)
     configurationSpace_ = true;
   if (programAddress >= kAuxiliaryEnd) return;
   if (programAddress >= kMainFlashEnd) {

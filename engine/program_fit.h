@@ -35,8 +35,19 @@ struct DroppedRun {
 // and erased flash that every build leaves out. One per reading.
 class ProgramFit {
  public:
-  // Main flash ends here; erased flash reads as this.
+  // Program memory's layout, in program addresses: main flash ends here,
+  // and auxiliary flash (dsPIC33E, PIC24E) runs from it up to 0x7FFFFE,
+  // where dsPIC30F devices have their data EEPROM, from 0x7FF000 up. The
+  // user and device IDs follow; configuration space starts at 0xF80000. No
+  // image holds any of them.
   static constexpr std::uint64_t kMainFlashEnd = 0x7F0000;
+  static constexpr std::uint64_t kEepromStart = 0x7FF000;
+  static constexpr std::uint64_t kAuxiliaryEnd = 0x800000;
+  static constexpr std::uint64_t kConfigurationStart = 0xF80000;
+  static constexpr std::uint64_t kProgramMemoryEnd = 0x1000000;
+  // The rule's blocks of 0x100 program addresses.
+  static constexpr int kBlockShift = 8;
+  // Erased flash reads as this.
   static constexpr std::uint32_t kErased = 0xFFFFFF;
 
   // One program word, holding value, of a dropped record at line. Erased
