@@ -171,9 +171,13 @@ HexFileInfo InfoOfHexFile(const FileOrStream& inputName, Checking checking) {
 
 HexFileInfo InfoOfHexText(std::string_view text, Checking checking) {
   const auto image = std::make_unique<ProgramImage>();
+  return InfoOfHexText(text, *image, checking);
+}
+
+HexFileInfo InfoOfHexText(std::string_view text, ProgramImage& image, Checking checking) {
   ReadWords words;
-  ConversionReport report = ReadHexInMemory(text, *image, checking, &words);
-  return InfoOfReading(*image, words, std::move(report));
+  ConversionReport report = ReadHexInMemory(text, image, checking, &words);
+  return InfoOfReading(image, words, std::move(report));
 }
 
 }  // namespace quarvell

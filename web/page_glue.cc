@@ -1,20 +1,18 @@
 #include "page_glue.h"
 
-#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <memory>
 #include <new>
-#include <optional>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "quarvell/convert.h"
 #include "quarvell/image.h"
+#include "quarvell/info.h"
 #include "quarvell/io_error.h"
 #include "quarvell/report.h"
 #include "window_rules.h"
@@ -27,10 +25,12 @@ struct PageConversion {
 
 namespace {
 
-// What a conversion allocates besides the input: the image, the image file
-// and the reader's block, with a margin. The web build cannot catch
-// std::bad_alloc, so this is made sure of before the input is taken.
-constexpr std::size_t kConversionMemory = std::size_t{1} << 20;
+// What a conversion allocates besides the input: the image, the image file,
+// the reader's block and its account of the dropped words, and what info
+// keeps of the words, with a margin (an input of very many words apart past
+// the image takes more). The web build cannot catch std::bad_alloc, so this
+// is made sure of before the input is taken.
+constexpr std::size_t kConversionMemory = std::size_t{4} << 20;
 
 std::u16string heldText;
 
@@ -49,98 +49,63 @@ std::string Grouped(std::uint64_t number) {
   return digits;
 }
 
-// CRC-32/ISO-HDLC, the sum quarvell-cli gives: the engine keeps its own to
-// itself.
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> entries{};
-    for (std::uint32_t i = 0; i < entries.size(); ++i) {
-      std::uint32_t value = i;
-      for (int bit = 0; bit < 8; ++bit)
-        value = (value >> 1) ^ ((value & 1U) != 0 ? 0xEDB88320U : 0U);
-      entries[i] = value;
-    }
-    return entries;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFU;
-  for (const std::uint8_t byte : bytes) crc = table[(crc ^ byte) & 0xFFU] ^ (crc >> 8);
-  return ~crc;
-}
-
-// A stretch of program addresses for the map.
-struct MapRange {
-  std::uint32_t first = 0;
-  std::optional<std::uint32_t> last;  // none: not known
-  std::int64_t words = 0;  // with data
-  bool erased = false;
-  const char* region = "";
-  bool leftOut = false;
+// The regions as the page names them, indexed by quarvell::Region.
+constexpr std::array<const char*, quarvell::kRegionCount> kRegionNames = {
+    "main flash",  "configuration",     "auxiliary flash",
+    "data EEPROM", "device or user ID", "outside program memory",
 };
 
-constexpr const char* kMainFlash = "main flash";
-constexpr const char* kAuxiliaryFlash = "auxiliary flash";
-
-// Fewer erased words than this between two with data do not part their
-// ranges: the map, a pixel some tens of words wide, could not show the gap.
-constexpr std::int64_t kJoinedGap = 32;
-
-// The image's words with data, in runs; erased words (0xFFFFFF, as all that
-// no record wrote) between them.
-void AddPlacedRanges(const quarvell::ProgramImage& image, std::vector<MapRange>& ranges) {
-  const auto length = static_cast<std::size_t>(image.ImageLength);
-  const auto byteAt = [&](std::size_t index) { return index < length ? image.bytes[index] : 0xFF; };
-  std::int64_t erasedRun = kJoinedGap;
-  for (std::size_t word = 0; 3 * word < length; ++word) {
-    if ((byteAt(3 * word) & byteAt(3 * word + 1) & byteAt(3 * word + 2)) == 0xFF) {
-      ++erasedRun;
-      continue;
-    }
-    const auto address = static_cast<std::uint32_t>(2 * word);
-    if (erasedRun >= kJoinedGap) ranges.push_back({address, address, 0, false, kMainFlash, false});
-    ranges.back().last = address;
-    ++ranges.back().words;
-    erasedRun = 0;
-  }
-}
-
-// What the report tells of words left out: the first one's address and the
-// count, not where the last one is.
-void AddLeftOut(std::uint32_t first, std::int64_t words, const char* region,
-                std::vector<MapRange>& ranges) {
-  if (words > 0) ranges.push_back({first, std::nullopt, words, false, region, true});
-}
-
-std::vector<MapRange> MapRanges(const quarvell::ProgramImage& image,
-                                const quarvell::ConversionReport& report) {
-  std::vector<MapRange> ranges;
-  AddPlacedRanges(image, ranges);
-  AddLeftOut(report.outcome.firstWordLeftOut, report.outcome.programWordsLeftOut, kMainFlash,
-             ranges);
-  AddLeftOut(report.firstAuxiliaryWordLeftOut, report.auxiliaryWordsLeftOut, kAuxiliaryFlash,
-             ranges);
-  return ranges;
+const char* RegionName(quarvell::Region region) {
+  return kRegionNames[static_cast<std::size_t>(region)];
 }
 
 std::string Quoted(const std::string& text) { return '"' + text + '"'; }
 const char* Boolean(bool value) { return value ? "true" : "false"; }
 
-std::string SummaryJson(const std::vector<std::uint8_t>& imageFile,
-                        const std::vector<MapRange>& ranges) {
-  const std::span<const std::uint8_t> image =
-      std::span(imageFile).subspan(std::min<std::size_t>(imageFile.size(), 4));
-  std::string json = "{\"length\":" + std::to_string(image.size()) +
-                     ",\"programWords\":" + std::to_string(image.size() / 3) +
-                     ",\"fileCrc32\":" + Quoted(quarvell::Crc32Text(Crc32(imageFile))) +
-                     ",\"imageCrc32\":" + Quoted(quarvell::Crc32Text(Crc32(image))) +
-                     ",\"ranges\":[";
-  for (const MapRange& range : ranges) {
-    if (&range != ranges.data()) json += ',';
-    json += "{\"first\":" + std::to_string(range.first) +
-            ",\"last\":" + (range.last ? std::to_string(*range.last) : "null") +
-            ",\"words\":" + std::to_string(range.words) + ",\"erased\":" + Boolean(range.erased) +
-            ",\"region\":" + Quoted(range.region) + ",\"leftOut\":" + Boolean(range.leftOut) + '}';
+// The map's ranges: the runs of words that info gives, each once, in the
+// image or left out of it.
+std::string RangesJson(const std::vector<quarvell::WordRun>& runs) {
+  std::string json = "[";
+  for (const quarvell::WordRun& run : runs) {
+    if (&run != runs.data()) json += ',';
+    json += "{\"first\":" + std::to_string(run.first) + ",\"last\":" + std::to_string(run.last()) +
+            ",\"words\":" + std::to_string(run.words) + ",\"erased\":" + Boolean(run.erased) +
+            ",\"region\":" + Quoted(RegionName(run.region)) +
+            ",\"leftOut\":" + Boolean(!run.inImage) + '}';
   }
-  return json + "]}";
+  return json + ']';
+}
+
+// The regions that hold words, in the order of quarvell::Region.
+std::string RegionsJson(const quarvell::HexFileInfo& info) {
+  std::string json = "[";
+  for (std::size_t index = 0; index < quarvell::kRegionCount; ++index) {
+    const quarvell::RegionWords& words = info.regions[index];
+    if (words.words == 0) continue;
+    if (json.size() > 1) json += ',';
+    json += "{\"region\":" + Quoted(kRegionNames[index]) +
+            ",\"words\":" + std::to_string(words.words) +
+            ",\"erased\":" + std::to_string(words.erased) +
+            ",\"inImage\":" + std::to_string(words.inImage) + '}';
+  }
+  return json + ']';
+}
+
+std::string UseJson(const quarvell::ImageUse& use) {
+  return "{\"words\":" + std::to_string(use.words) +
+         ",\"imageWords\":" + std::to_string(quarvell::kImageWords) +
+         ",\"wordsPlaced\":" + std::to_string(use.wordsPlaced) +
+         ",\"lastAddress\":" + (use.words > 0 ? std::to_string(use.lastAddress) : "null") + '}';
+}
+
+std::string SummaryJson(const quarvell::ImageFileInfo& imageFile,
+                        const quarvell::HexFileInfo& info) {
+  return "{\"length\":" + std::to_string(imageFile.imageBytes) +
+         ",\"programWords\":" + std::to_string(imageFile.programWords) +
+         ",\"fileCrc32\":" + Quoted(quarvell::Crc32Text(imageFile.fileCrc32)) +
+         ",\"imageCrc32\":" + Quoted(quarvell::Crc32Text(imageFile.imageCrc32)) +
+         ",\"use\":" + UseJson(info.image) + ",\"regions\":" + RegionsJson(info) +
+         ",\"ranges\":" + RangesJson(info.runs) + '}';
 }
 
 }  // namespace
@@ -160,12 +125,13 @@ void quarvell_free_input(char* buffer) { std::free(buffer); }
 
 PageConversion* quarvell_convert(const char* text, std::size_t size, int encode) {
   auto image = std::make_unique<quarvell::ProgramImage>();
-  const quarvell::ConversionReport report = quarvell::ReadHexText({text, size}, *image);
+  // One reading gives the image and what the input holds.
+  const quarvell::HexFileInfo info = quarvell::InfoOfHexText({text, size}, *image);
   auto conversion = std::make_unique<PageConversion>();
   conversion->imageFile = quarvell::ImageFileOf(
       *image, encode != 0 ? quarvell::Encoding::kEncoded : quarvell::Encoding::kPlain);
-  conversion->warnings = quarvell::window::ConversionWarnings(report.outcome);
-  conversion->summary = Utf16(SummaryJson(conversion->imageFile, MapRanges(*image, report)));
+  conversion->warnings = quarvell::window::ConversionWarnings(info.report.outcome);
+  conversion->summary = Utf16(SummaryJson(quarvell::InfoOfImageBytes(conversion->imageFile), info));
   return conversion.release();
 }
 

@@ -32,9 +32,13 @@ std::size_t quarvell_image_file_size(const PageConversion* conversion);
 const char16_t* quarvell_warnings(const PageConversion* conversion);
 // What the result panel and its map show, as a JSON object: "length" (the
 // image's bytes without the header), "programWords", "fileCrc32" and
-// "imageCrc32" (as --json gives them), and "ranges", in address order, each
-// {"first", "last" (program addresses; last null when not known), "words"
-// (with data), "erased", "region", "leftOut"}.
+// "imageCrc32" (as --json gives them); what info tells of the input: "use",
+// the image's {"words" (its length in words), "imageWords" (the most it
+// holds), "wordsPlaced", "lastAddress" (null for an empty image)};
+// "regions", those that hold words, each {"region" (its name), "words",
+// "erased", "inImage"}; and "ranges", the runs of words in address order,
+// each {"first", "last" (program addresses), "words", "erased", "region",
+// "leftOut" (not in the image)}.
 const char16_t* quarvell_summary(const PageConversion* conversion);
 void quarvell_free_conversion(PageConversion* conversion);
 

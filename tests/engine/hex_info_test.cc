@@ -272,7 +272,8 @@ TEST(HexInfo, ReadsAFileAsItsText) {
 
 // Random records, some over others, in and out of the image: every word
 // once, in order, as a plain model of the reading places and drops them,
-// each run inside one region, and the counts the reading's.
+// each run inside one region, the counts the reading's, and the image the
+// conversion's.
 TEST(HexInfo, RandomInputsHoldTheirWordsOnce) {
   std::mt19937 random(39);
   const std::uint32_t bases[] = {0, 0xFF00, 0x2AB00, 0x7FEFF0, 0xF7FFF0, 0xFEFFF0};
@@ -298,7 +299,13 @@ TEST(HexInfo, RandomInputsHoldTheirWordsOnce) {
     hex += kEndOfFile;
     SCOPED_TRACE(hex);
     for (const auto& [address, word] : placed) dropped[address] = word;
-    const HexFileInfo info = InfoOfHexText(hex);
+    // Read into an image, the same one as the conversion's.
+    const auto image = std::make_unique<ProgramImage>();
+    const HexFileInfo info = InfoOfHexText(hex, *image);
+    const auto converted = std::make_unique<ProgramImage>();
+    EXPECT_EQ(info.report, ReadHexText(hex, *converted));
+    EXPECT_EQ(image->bytes, converted->bytes);
+    EXPECT_EQ(image->ImageLength, converted->ImageLength);
     std::map<std::uint32_t, std::pair<bool, bool>> held;
     std::int64_t inImage = 0;
     for (const WordRun& run : info.runs) {

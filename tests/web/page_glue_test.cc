@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -11,7 +13,9 @@
 
 #include "quarvell/convert.h"
 #include "quarvell/image.h"
+#include "quarvell/info.h"
 #include "quarvell/report.h"
+#include "real_hex_files.h"
 #include "temp_dir.h"
 #include "test_files.h"
 #include "window_rules.h"
@@ -21,6 +25,7 @@ namespace {
 using quarvell::testing::ConvertText;
 using quarvell::testing::ExtendedAddress;
 using quarvell::testing::kEndOfFile;
+using quarvell::testing::ReadFile;
 using quarvell::testing::Record;
 using quarvell::testing::TempDir;
 using quarvell::testing::WriteFile;
@@ -88,40 +93,125 @@ std::string EngineSums(const std::string& hex, bool encode) {
 
 std::string Utf8(const std::u16string& ascii) { return {ascii.begin(), ascii.end()}; }
 
-TEST(PageGlue, SummaryHasTheImagesSumsAndTheMapsRanges) {
-  const std::vector<std::uint8_t> words = {0x00, 0x01, 0x02, 0x00, 0x03, 0x04, 0x05, 0x00,
-                                           0xFF, 0xFF, 0xFF, 0x00, 0x06, 0x07, 0x08, 0x00};
+const char* Boolean(bool value) { return value ? "true" : "false"; }
+
+// A range of the summary, from program address first to last.
+std::string Range(std::uint32_t first, std::uint32_t last, std::int64_t words, bool erased,
+                  const std::string& region, bool leftOut) {
+  return R"({"first":)" + std::to_string(first) + R"(,"last":)" + std::to_string(last) +
+         R"(,"words":)" + std::to_string(words) + R"(,"erased":)" + Boolean(erased) +
+         R"(,"region":")" + region + R"(","leftOut":)" + Boolean(leftOut) + "}";
+}
+
+std::string RegionWords(const std::string& region, std::int64_t words, std::int64_t erased,
+                        std::int64_t inImage) {
+  return R"({"region":")" + region + R"(","words":)" + std::to_string(words) + R"(,"erased":)" +
+         std::to_string(erased) + R"(,"inImage":)" + std::to_string(inImage) + "}";
+}
+
+std::string Use(std::int64_t words, std::int64_t placed, const std::string& lastAddress) {
+  return R"({"words":)" + std::to_string(words) + R"(,"imageWords":32682,"wordsPlaced":)" +
+         std::to_string(placed) + R"(,"lastAddress":)" + lastAddress + "}";
+}
+
+// Joined with commas.
+std::string List(const std::vector<std::string>& items) {
+  std::string list;
+  for (const std::string& item : items) list += (list.empty() ? "" : ",") + item;
+  return list;
+}
+
+TEST(PageGlue, SummaryHasTheImagesSumsAndWhatTheInputHolds) {
+  const std::vector<std::uint8_t> data = {0x00, 0x01, 0x02, 0x00, 0x03, 0x04, 0x05, 0x00,
+                                          0x06, 0x07, 0x08, 0x00, 0x09, 0x0A, 0x0B, 0x00};
+  const std::vector<std::uint8_t> oneErased = {0x00, 0x01, 0x02, 0x00, 0x03, 0x04, 0x05, 0x00,
+                                               0xFF, 0xFF, 0xFF, 0x00, 0x06, 0x07, 0x08, 0x00};
   const struct {
     std::string hex;
     std::string length;  // and program words
-    std::string ranges;
+    std::string use;
+    std::vector<std::string> regions;
+    std::vector<std::string> ranges;
   } cases[] = {
-      // Words with data at 0x000000 (one erased among them) and 0x000020,
-      // 12 erased words apart: one range; then 0x000100, 108 words further.
-      {Record(0x0000, 0, words) + Record(0x0040, 0, words) + Record(0x0200, 0, words) + kEndOfFile,
-       R"("length":396,"programWords":132)",
-       R"({"first":0,"last":38,"words":6,"erased":false,"region":"main flash","leftOut":false},)"
-       R"({"first":256,"last":262,"words":3,"erased":false,"region":"main flash","leftOut":false})"},
-      // Words at 0x00FF00, in the image; from 0x010000, past its end, where
-      // those in the top block of the flash are not counted; and in
-      // auxiliary flash.
-      {ExtendedAddress(0x0001) + Record(0xFE00, 0, words) + ExtendedAddress(0x0002) +
-           Record(0x0000, 0, words) + Record(0x0200, 0, words) + ExtendedAddress(0x00FE) +
-           Record(0x0000, 0, words) + kEndOfFile,
+      // An erased word among the image's; data EEPROM, a device ID and a word
+      // past program memory, none of them in the image.
+      {Record(0x0000, 0, oneErased) + ExtendedAddress(0x00FF) +
+           Record(0xE000, 0, {0xAB, 0x00, 0x00, 0x00, 0xCD, 0xEF, 0x00, 0x00}) +
+           ExtendedAddress(0x01FE) + Record(0x0000, 0, {0x12, 0x34, 0x00, 0x00}) +
+           ExtendedAddress(0x0200) + Record(0x0000, 0, {0x01, 0x02, 0x03, 0x00}) + kEndOfFile,
+       R"("length":12,"programWords":4)",
+       Use(4, 4, "6"),
+       {RegionWords("main flash", 4, 1, 4), RegionWords("data EEPROM", 2, 0, 0),
+        RegionWords("device or user ID", 1, 0, 0), RegionWords("outside program memory", 1, 0, 0)},
+       {Range(0x000000, 0x000002, 2, false, "main flash", false),
+        Range(0x000004, 0x000004, 1, true, "main flash", false),
+        Range(0x000006, 0x000006, 1, false, "main flash", false),
+        Range(0x7FF000, 0x7FF002, 2, false, "data EEPROM", true),
+        Range(0xFF0000, 0xFF0000, 1, false, "device or user ID", true),
+        Range(0x1000000, 0x1000000, 1, false, "outside program memory", true)}},
+      // Words at 0x00FF00, in the image; from 0x010000, past its end; in
+      // auxiliary flash; and configuration words, one erased.
+      {ExtendedAddress(0x0001) + Record(0xFE00, 0, data) + ExtendedAddress(0x0002) +
+           Record(0x0000, 0, data) + ExtendedAddress(0x00FE) + Record(0x0000, 0, data) +
+           ExtendedAddress(0x01F0) +
+           Record(0x0000, 0, {0xCF, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00}) + kEndOfFile,
        R"("length":97932,"programWords":32644)",
-       R"({"first":65280,"last":65286,"words":3,"erased":false,"region":"main flash","leftOut":false},)"
-       R"({"first":65536,"last":null,"words":3,"erased":false,"region":"main flash","leftOut":true},)"
-       R"({"first":8323072,"last":null,"words":3,"erased":false,"region":"auxiliary flash",)"
-       R"("leftOut":true})"},
-      {"not a hex file\n", R"("length":0,"programWords":0)", ""},
+       Use(32644, 4, "65286"),
+       {RegionWords("main flash", 8, 0, 4), RegionWords("configuration", 2, 1, 0),
+        RegionWords("auxiliary flash", 4, 0, 0)},
+       {Range(0x00FF00, 0x00FF06, 4, false, "main flash", false),
+        Range(0x010000, 0x010006, 4, false, "main flash", true),
+        Range(0x7F0000, 0x7F0006, 4, false, "auxiliary flash", true),
+        Range(0xF80000, 0xF80000, 1, false, "configuration", true),
+        Range(0xF80002, 0xF80002, 1, true, "configuration", true)}},
+      {"not a hex file\n", R"("length":0,"programWords":0)", Use(0, 0, "null"), {}, {}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.hex);
     for (const bool encode : {false, true}) {
       EXPECT_EQ(Utf8(ConvertAsThePage(test.hex, encode).summary),
-                "{" + test.length + "," + EngineSums(test.hex, encode) + ",\"ranges\":[" +
-                    test.ranges + "]}");
+                "{" + test.length + "," + EngineSums(test.hex, encode) + R"(,"use":)" + test.use +
+                    R"(,"regions":[)" + List(test.regions) + R"(],"ranges":[)" + List(test.ranges) +
+                    "]}");
     }
+  }
+}
+
+// What info tells of a file, in the summary's terms.
+std::string InfoJson(const quarvell::HexFileInfo& info) {
+  const char* const names[] = {"main flash",  "configuration",     "auxiliary flash",
+                               "data EEPROM", "device or user ID", "outside program memory"};
+  std::vector<std::string> regions;
+  for (std::size_t index = 0; index < quarvell::kRegionCount; ++index) {
+    const quarvell::RegionWords& words = info.regions[index];
+    if (words.words > 0)
+      regions.push_back(RegionWords(names[index], words.words, words.erased, words.inImage));
+  }
+  std::vector<std::string> ranges;
+  for (const quarvell::WordRun& run : info.runs)
+    ranges.push_back(Range(run.first, run.last(), run.words, run.erased,
+                           names[static_cast<std::size_t>(run.region)], !run.inImage));
+  const quarvell::ImageUse& use = info.image;
+  return R"("use":)" +
+         Use(use.words, use.wordsPlaced, use.words > 0 ? std::to_string(use.lastAddress) : "null") +
+         R"(,"regions":[)" + List(regions) + R"(],"ranges":[)" + List(ranges) + "]}";
+}
+
+// The example and, when QUARVELL_HEX_FILES names them, real files: the image
+// the file's conversion, and the map's ranges, the regions' words and the
+// image's use what info reads in the file.
+TEST(PageGlue, SummaryIsWhatInfoTellsOfTheExampleAndRealFiles) {
+  std::vector<std::filesystem::path> files = quarvell::testing::RealHexFiles();
+  files.insert(files.begin(), std::filesystem::path(QUARVELL_EXAMPLES_DIR) / "blink.hex");
+  for (const std::filesystem::path& file : files) {
+    SCOPED_TRACE(file.string());
+    const std::string hex = ReadFile(file);
+    const Conversion conversion = ConvertAsThePage(hex, false);
+    EXPECT_EQ(conversion.imageFile, ConvertText(hex));
+    const std::string summary = Utf8(conversion.summary);
+    const std::size_t info = summary.find(R"("use":)");
+    ASSERT_NE(info, std::string::npos);
+    EXPECT_EQ(summary.substr(info), InfoJson(quarvell::InfoOfHexFile(file)));
   }
 }
 

@@ -47,6 +47,7 @@ const upper = (value) => record(4, 0, [value >> 8, value & 0xff]);
 const endOfFile = record(1, 0, []);
 const words = (count) => Array.from({ length: count * 4 }, (_, i) => (i % 4 === 3 ? 0 : i & 0xff));
 const blink = path.join(root, "examples/blink.hex");
+const lastImageAddress = 0x00ff52;
 
 // Program words at 0x00FF00 (in the image) and from 0x010000 (past it).
 const overflowing = [
@@ -69,7 +70,7 @@ function cliConversion(input, encode) {
   const report = JSON.parse(run.stdout);
   const bytes = fs.readFileSync(output);
   fs.rmSync(output);
-  return { bytes, warnings: report.warnings, image: report.image };
+  return { bytes, warnings: report.warnings, image: report.image, summary: report.summary };
 }
 
 const eventsNamed = (events, name) => events.filter((e) => e.name === name);
@@ -100,10 +101,59 @@ function resultPanel(tab) {
       ...(details ? {
         input: text("result-input"), image: text("result-image"), length: text("result-length"),
         fileCrc32: text("result-file-crc32"), imageCrc32: text("result-image-crc32"),
-        download: text("download-again"),
+        use: text("result-use"), download: text("download-again"),
+        regions: [...document.querySelectorAll("#region-words li")].map((item) => item.textContent),
       } : {}),
     };
   });
+}
+
+// What the map draws and lists.
+function mapOf(tab) {
+  return tab.page.evaluate(() => {
+    const texts = (selector) => [...document.querySelectorAll(selector)].map((node) => node.textContent);
+    const more = document.getElementById("map-more");
+    return {
+      shapes: [...document.querySelectorAll("#map rect[data-first]")].map((r) => ({
+        first: r.dataset.first, last: r.dataset.last,
+        x: parseFloat(r.getAttribute("x")), width: parseFloat(r.getAttribute("width")),
+        fill: r.getAttribute("fill"),
+      })),
+      labels: texts("#map text"),
+      texts: texts("#map-ranges li"),
+      more: { hidden: more.hidden, open: more.open, summary: more.querySelector("summary").textContent,
+        texts: texts("#map-more-ranges li") },
+      key: texts("#map-key li"),
+      description: document.getElementById("map-description").textContent,
+    };
+  });
+}
+
+// The summary's ranges add up to its regions and to what quarvell-cli
+// counts (want, its --json), and the map draws and lists each of them.
+async function assertMapHoldsTheRanges(tab, summary, want) {
+  const { ranges, regions, use } = summary;
+  const sum = (test) => ranges.filter(test).reduce((total, range) => total + range.words, 0);
+  ranges.forEach((range, i) => {
+    assert.equal(range.last - range.first, 2 * (range.words - 1), JSON.stringify(range));
+    if (i > 0) assert.ok(range.first > ranges[i - 1].last, JSON.stringify(range));
+  });
+  const order = ["main flash", "configuration", "auxiliary flash", "data EEPROM", "device or user ID",
+    "outside program memory"];
+  assert.deepEqual(regions, order.filter((region) => ranges.some((r) => r.region === region)).map((region) => ({
+    region, words: sum((r) => r.region === region), erased: sum((r) => r.region === region && r.erased),
+    inImage: sum((r) => r.region === region && !r.leftOut),
+  })));
+  assert.equal(use.words, want.image.program_words);
+  assert.equal(use.wordsPlaced, sum((r) => !r.leftOut));
+  assert.equal(sum((r) => r.leftOut && !r.erased && r.region === "main flash"), want.summary.program_words_left_out);
+  assert.equal(sum((r) => !r.erased && r.region === "auxiliary flash"), want.summary.auxiliary_words_left_out);
+  const map = await mapOf(tab);
+  const hex = (address) => "0x" + address.toString(16).toUpperCase().padStart(6, "0");
+  // In the image's extent, then in the bands past it; one across its end in both.
+  const drawn = [...ranges.filter((r) => r.first <= lastImageAddress), ...ranges.filter((r) => r.last > lastImageAddress)];
+  assert.deepEqual(map.shapes.map((shape) => shape.first), drawn.map((range) => hex(range.first)));
+  assert.equal(map.texts.length + map.more.texts.length, ranges.length);
 }
 
 function hexFilesToCompare() {
@@ -285,6 +335,7 @@ for (const kind of kinds) {
                   [panel.length, panel.fileCrc32, panel.imageCrc32, panel.paragraphs],
                   [`${want.image.length} bytes, ${want.image.program_words} program words`,
                     want.image.file_crc32, want.image.image_crc32, paragraphs], how);
+                if (by === "picker" && !encode) await assertMapHoldsTheRanges(tab, got.summary, want);
               }
             });
           }
@@ -335,7 +386,9 @@ for (const kind of kinds) {
               length: `${plain.image.length} bytes, ${plain.image.program_words} program words`,
               fileCrc32: plain.image.file_crc32,
               imageCrc32: plain.image.image_crc32,
+              use: "32,644 of 32,682 words, 99.9 %, ends at 0x00FF06",
               download: "Download overflow.bin again",
+              regions: ["main flash: 8 words, 4 in the image, 0 erased", "configuration: 4 words, 0 in the image, 0 erased"],
             });
             const again = tab.nextDownload();
             await tab.page.click("#download-again");
@@ -350,7 +403,9 @@ for (const kind of kinds) {
               length: `${encoded.image.length} bytes, ${encoded.image.program_words} program words`,
               fileCrc32: encoded.image.file_crc32,
               imageCrc32: encoded.image.image_crc32,
+              use: "264 of 32,682 words, 0.8 %, ends at 0x00020E",
               download: "Download blink.bin again",
+              regions: ["main flash: 10 words, 10 in the image, 0 erased", "configuration: 2 words, 0 in the image, 0 erased"],
             });
             const last = tab.nextDownload();
             await tab.page.click("#download-again");
@@ -367,10 +422,11 @@ for (const kind of kinds) {
         await open(async (tab) => {
           await convertInPage(tab, empty, { encode: false, by: "drop" });
           const panel = await resultPanel(tab);
-          assert.deepEqual([panel.status, panel.paragraphs, panel.length], [
+          assert.deepEqual([panel.status, panel.paragraphs, panel.length, panel.use, panel.regions], [
             "empty.hex converted to empty.bin, but the image is empty: it holds no program word.",
             ["The input has no end-of-file record: it may be cut short.", noProgram],
-            "0 bytes, 0 program words"]);
+            "0 bytes, 0 program words", "0 of 32,682 words, 0.0 %", []]);
+          assert.equal(await tab.page.$eval("#result-regions", (table) => table.hidden), true);
           await tab.drop([big]);
           const [box] = await tab.readDialogs(1, 1);
           assert.deepEqual(await resultPanel(tab), {
@@ -382,57 +438,93 @@ for (const kind of kinds) {
     });
 
     describe("the map of the image", () => {
-      // The image's end at 0x00FF52: word i's share starts at i / 32682.
-      const share = (address) => (100 * address) / 0xff54;
-
-      test("the filled ranges where they lie, what is left out past the image beside, in words too",
+      test("each range where it lies, what is left out past the image in a band by region, in words too",
+        // Beside the overflowing file's: words at 0x000000, erased and not in
+        // turn at 0x002000, and a record across the image's end at 0x00FF50.
         perCase, async () => {
+          const alternating = Array.from({ length: 24 }, (_, i) =>
+            (i % 4 === 3 ? 0 : Math.floor(i / 4) % 2 === 1 ? 0xff : i + 1));
           const file = hexFile("map.hex", [
-            record(0, 0x0000, words(8)), record(0, 0x4000, words(4)), ...overflowing,
+            record(0, 0x0000, words(8)), record(0, 0x4000, alternating), upper(0x0001),
+            record(0, 0xfea0, words(4)), ...overflowing,
           ]);
           await open(async (tab) => {
             const got = await convertInPage(tab, file, { encode: false, by: "drop" });
-            const expected = [
-              { first: 0x000000, last: 0x00000e, words: 8, erased: false, region: "main flash", leftOut: false },
-              { first: 0x002000, last: 0x002006, words: 4, erased: false, region: "main flash", leftOut: false },
-              { first: 0x00ff00, last: 0x00ff06, words: 4, erased: false, region: "main flash", leftOut: false },
-              { first: 0x010000, last: null, words: 4, erased: false, region: "main flash", leftOut: true },
-            ];
-            assert.deepEqual(got.summary.ranges, expected);
-            const map = await tab.page.evaluate(() => ({
-              shapes: [...document.querySelectorAll("#map rect[data-first]")].map((r) => ({
-                first: r.dataset.first, last: r.dataset.last ?? null,
-                x: parseFloat(r.getAttribute("x")), width: parseFloat(r.getAttribute("width")),
-                fill: r.getAttribute("fill"),
-              })),
-              texts: [...document.querySelectorAll("#map-ranges li")].map((li) => li.textContent),
-              key: [...document.querySelectorAll("#map-key li")].map((li) => li.textContent),
-              description: document.getElementById("map-description").textContent,
-            }));
-            const inImage = (first, last) => ({
+            const range = (first, last, words, erased, region, leftOut) =>
+              ({ first, last, words, erased, region, leftOut });
+            const main = "main flash";
+            assert.deepEqual(got.summary.ranges, [
+              range(0x000000, 0x00000e, 8, false, main, false),
+              ...[0, 1, 2, 3, 4, 5].map((i) => range(0x2000 + 2 * i, 0x2000 + 2 * i, 1, i % 2 === 1, main, false)),
+              range(0x00ff00, 0x00ff06, 4, false, main, false),
+              range(0x00ff50, 0x00ff56, 4, false, main, true),
+              range(0x010000, 0x010006, 4, false, main, true),
+              range(0x010100, 0x010106, 4, false, "configuration", true),
+            ]);
+            const map = await mapOf(tab);
+            // The image's end at 0x00FF52: word i's share starts at i / 32682.
+            const share = (address) => (100 * address) / 0xff54;
+            const inImage = (first, last, fill = "currentColor") => ({
               first, last, x: share(parseInt(first, 16)),
-              width: share(parseInt(last, 16) - parseInt(first, 16) + 2), fill: "currentColor",
+              width: share(parseInt(last, 16) - parseInt(first, 16) + 2), fill,
             });
-            const close = (a, b) => Math.abs(a - b) < 1e-9;
+            const dots = "url(#map-dots)";
+            const hatch = "url(#map-hatch)";
+            const wholeBand = (first, last) => ({ first, last, x: 0, width: 100, fill: hatch });
+            // The band of main flash, 0x00FF50 to 0x010006: 92 words.
+            const inBand = (first, last, x) => ({ first, last, x, width: 400 / 92, fill: hatch });
             const want = [
-              inImage("0x000000", "0x00000E"), inImage("0x002000", "0x002006"),
-              inImage("0x00FF00", "0x00FF06"),
-              { first: "0x010000", last: null, x: 0, width: 100, fill: "url(#map-hatch)" },
+              inImage("0x000000", "0x00000E"),
+              inImage("0x002000", "0x002000"), inImage("0x002002", "0x002002", dots),
+              inImage("0x002004", "0x002004"), inImage("0x002006", "0x002006", dots),
+              inImage("0x002008", "0x002008"), inImage("0x00200A", "0x00200A", dots),
+              inImage("0x00FF00", "0x00FF06"), inImage("0x00FF50", "0x00FF52", hatch),
+              inBand("0x00FF50", "0x00FF56", 0), inBand("0x010000", "0x010006", 8800 / 92),
+              wholeBand("0x010100", "0x010106"),
             ];
+            const close = (a, b) => Math.abs(a - b) < 1e-9;
             assert.equal(map.shapes.length, want.length);
             map.shapes.forEach((shape, i) => {
               assert.deepEqual([shape.first, shape.last, shape.fill], [want[i].first, want[i].last, want[i].fill]);
               assert.ok(close(shape.x, want[i].x) && close(shape.width, want[i].width), JSON.stringify(shape));
             });
-            assert.deepEqual(map.texts, [
-              "In the image: 0x000000 to 0x00000E, 8 program words (main flash)",
-              "In the image: 0x002000 to 0x002006, 4 program words (main flash)",
-              "In the image: 0x00FF00 to 0x00FF06, 4 program words (main flash)",
-              "Left out: from 0x010000, 4 program words (main flash)",
-            ]);
-            assert.deepEqual(map.key, ["program words in the image", "left out"]);
+            assert.deepEqual(map.labels, ["0x000000", "0x00FF52", "Left out past the image",
+              "main flash", "0x00FF50", "0x010006", "configuration", "0x010100", "0x010106"]);
+            const shown = [
+              "In the image: 0x000000 to 0x00000E, 8 words (main flash)",
+              "In the image: 0x002000, 1 word (main flash)",
+              "In the image: 0x002002, 1 erased word (main flash)",
+              "In the image: 0x002004, 1 word (main flash)",
+              "In the image: 0x002006, 1 erased word (main flash)",
+              "In the image: 0x002008, 1 word (main flash)",
+            ];
+            assert.deepEqual(map.texts, shown);
+            assert.deepEqual(map.more, {
+              hidden: false, open: false, summary: "The other 5 ranges",
+              texts: [
+                "In the image: 0x00200A, 1 erased word (main flash)",
+                "In the image: 0x00FF00 to 0x00FF06, 4 words (main flash)",
+                "Left out: 0x00FF50 to 0x00FF56, 4 words (main flash)",
+                "Left out: 0x010000 to 0x010006, 4 words (main flash)",
+                "Left out: 0x010100 to 0x010106, 4 words (configuration)",
+              ],
+            });
+            assert.deepEqual(map.key, ["words in the image", "erased words", "words left out"]);
             assert.equal(map.description, "The image's extent, program addresses 0x000000 to 0x00FF52. " +
-              map.texts.map((t) => t + ".").join(" "));
+              "Its use: 32,644 of 32,682 words, 99.9 %, ends at 0x00FF06. " +
+              shown.map((t) => t + ".").join(" ") + " 5 more ranges are listed below the map.");
+            const panel = await resultPanel(tab);
+            assert.deepEqual([panel.use, panel.regions], ["32,644 of 32,682 words, 99.9 %, ends at 0x00FF06", [
+              "main flash: 26 words, 18 in the image, 3 erased", "configuration: 4 words, 0 in the image, 0 erased",
+            ]]);
+            // A handful of ranges are all shown, the fold gone.
+            await convertInPage(tab, blink, { encode: false, by: "picker" });
+            const few = await mapOf(tab);
+            assert.deepEqual([few.texts, few.more.hidden, few.labels], [[
+              "In the image: 0x000000 to 0x000002, 2 words (main flash)",
+              "In the image: 0x000200 to 0x00020E, 8 words (main flash)",
+              "Left out: 0xF80000 to 0xF80002, 2 words (configuration)",
+            ], true, ["0x000000", "0x00FF52", "Left out past the image", "configuration", "0xF80000", "0xF80002"]]);
           });
         });
     });
@@ -798,7 +890,7 @@ for (const kind of kinds) {
             await convertInPage(tab, blink, { encode: false, by: "drop" });
             const converted = await snapshot();
             assert.match(converted.has("image", "Map of the image").description,
-              /^The image's extent, program addresses 0x000000 to 0x00FF52\. In the image: 0x000000 to /);
+              /^The image's extent, program addresses 0x000000 to 0x00FF52\. Its use: 264 of 32,682 words, 0\.8 %, ends at 0x00020E\. In the image: 0x000000 to /);
             assert.ok(converted.has("button", "Download blink.bin again"));
             // A box shuts the page behind it off from the reader, as it is modal.
             await tab.pick(null);

@@ -115,6 +115,12 @@ HexFileInfo InfoOfHexFile(const FileOrStream& input, Checking checking = Checkin
 // The same for hex text held in memory, read as ReadHexText reads it.
 HexFileInfo InfoOfHexText(std::string_view text, Checking checking = Checking::kForWarnings);
 
+// The same, reading into image (normally a fresh one) as ReadHexText does:
+// for a front that shows what the input holds beside the image it makes,
+// from one reading.
+HexFileInfo InfoOfHexText(std::string_view text, ProgramImage& image,
+                          Checking checking = Checking::kForWarnings);
+
 // What an image file holds, and what decode would make of it.
 struct ImageFileInfo {
   // The bytes the file holds; reading stops one byte past the longest image
