@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "quarvell/report.h"
@@ -26,6 +27,10 @@ struct WarningWords {
   std::string paragraph;  // the windows' and the page's, whole sentences
 };
 
-WarningWords WordsOf(const ConversionWarning& warning);
+// inputNames: of a conversion of several inputs, their names as the front
+// shows them, in the order given, for the warning that two of them write the
+// same words; without them the inputs are counted: "input 1".
+WarningWords WordsOf(const ConversionWarning& warning,
+                     std::span<const std::string> inputNames = {});
 
 }  // namespace quarvell

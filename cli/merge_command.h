@@ -1,0 +1,13 @@
+#pragma once
+
+#include "command.h"
+#include "quarvell/convert.h"
+
+namespace quarvell {
+
+// convert with several inputs: one call of the engine that reads them all
+// into the one image OUTPUT, all it finds told to sink. Raises what the
+// engine raises; returns the exit code.
+int ConvertInputs(const Command& command, ReportSink& sink, Checking checking, Sums sums);
+
+}  // namespace quarvell
