@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "merge_command.h"
 #include "names.h"
 #include "quarvell/warning_words.h"
 
@@ -122,7 +123,7 @@ JsonReport::JsonReport(const Command& command)
               {"error", nullptr}} {
   if (command.inputs.size() > 1) {
     Json inputs = Json::array();
-    for (const std::string& name : Inputs())
+    for (const std::string& name : InputNames(command_))
       inputs.push_back({{"input", name}, {"summary", nullptr}, {"problem_count", 0}});
     object_["inputs"] = inputs;
   }
@@ -165,13 +166,6 @@ std::string JsonReport::Input() const {
   return IsStandardStream(command_.input) ? kStandardInputName : ShownName(command_.input);
 }
 
-std::vector<std::string> JsonReport::Inputs() const {
-  std::vector<std::string> names;
-  for (const std::filesystem::path& input : command_.inputs)
-    names.push_back(IsStandardStream(input) ? kStandardInputName : ShownName(input));
-  return names;
-}
-
 void JsonReport::Verified(const ImageVerification& verification) {
   object_["result"] = verification.equal ? "equal" : "different";
   const std::optional<std::uint32_t>& first = verification.firstDifference;
@@ -189,7 +183,7 @@ void JsonReport::Verified(const ImageVerification& verification) {
 // The summaries each under its input; the warnings and the problems of all
 // in the object's own lists, in the order of the inputs.
 void JsonReport::ReadInputs(const MergeReport& merge) {
-  const std::vector<std::string> names = Inputs();
+  const std::vector<std::string> names = InputNames(command_);
   Json inputs = Json::array();
   for (std::size_t index = 0; index < merge.inputs.size(); ++index)
     inputs.push_back({{"input", names[index]},

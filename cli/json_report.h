@@ -37,8 +37,6 @@ class JsonReport final : public ReportSink {
   void SetWritten(const ImageFileSums& sums);
   // The input as the messages show it.
   std::string Input() const;
-  // Each of several inputs as the messages show it, in the order given.
-  std::vector<std::string> Inputs() const;
 
   const Command& command_;
   nlohmann::ordered_json object_;

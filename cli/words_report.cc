@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <span>
 
+#include "merge_command.h"
 #include "names.h"
 #include "quarvell/file.h"
 #include "quarvell/warning_words.h"
@@ -133,13 +134,6 @@ void WordsReport::Failed(const Failure& failure) {
 }
 
 
-std::vector<std::string> WordsReport::Inputs() const {
-  std::vector<std::string> inputs;
-  for (const std::filesystem::path& input : command_.inputs)
-    inputs.push_back(IsStandardStream(input) ? kStandardInputName : ShownName(input));
-  return inputs;
-}
-
 std::string WordsReport::Output() const {
   return command_.toStandardOutput ? kStandardOutputName : ShownName(command_.output);
 }
@@ -176,13 +170,13 @@ void WordsReport::Verified(const ImageVerification& verification) {
 // Each input's warnings under its own name, the overlaps naming both files.
 void WordsReport::ReadInputs(const MergeReport& merge) {
   if (command_.strict) return;
-  const std::vector<std::string> inputs = Inputs();
+  const std::vector<std::string> inputs = InputNames(command_);
   for (std::size_t index = 0; index < merge.inputs.size(); ++index)
     PrintWarnings(inputs[index], merge.inputs[index], inputs, err_);
 }
 
 void WordsReport::RefusedInputs(const MergeReport& merge) {
-  const std::vector<std::string> inputs = Inputs();
+  const std::vector<std::string> inputs = InputNames(command_);
   for (std::size_t index = 0; index < merge.inputs.size(); ++index)
     if (merge.inputs[index].problemCount > 0) PrintRefused(inputs[index], merge.inputs[index], err_);
 }
@@ -190,7 +184,7 @@ void WordsReport::RefusedInputs(const MergeReport& merge) {
 // Each input's summary under its name, then the one image's.
 void WordsReport::ConvertedInputs(const MergeReport& merge) {
   if (!command_.verbose) return;
-  const std::vector<std::string> inputs = Inputs();
+  const std::vector<std::string> inputs = InputNames(command_);
   const char* separator = "";
   for (const std::string& input : inputs) {
     report_ << separator << input;

@@ -29,8 +29,6 @@ class WordsReport final : public ReportSink {
  private:
   // The input as the messages show it.
   std::string Input() const;
-  // Each of several inputs as the messages show it, in the order given.
-  std::vector<std::string> Inputs() const;
   std::string Output() const;
 
   const Command& command_;

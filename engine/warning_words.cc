@@ -129,13 +129,6 @@ WarningWords WordsWrittenTwice(const Warning& warning) {
               "are two files merged? The image holds the later words."};
 }
 
-// An input as the overlap names it: by the name that the front shows, or
-// counted from 1 as the inputs are given.
-std::string InputName(std::span<const std::string> names, std::int64_t input) {
-  const auto index = static_cast<std::size_t>(input);
-  return index < names.size() ? names[index] : "input " + std::to_string(input + 1);
-}
-
 WarningWords InputsOverlap(const Warning& warning, std::span<const std::string> names) {
   const std::string both = " written by " + InputName(names, warning.earlierInput) + " at " +
                            LineText(warning.earlierLine) + " and again by " +
@@ -203,6 +196,11 @@ WarningWords NoProgramWord(const Warning&) {
 }
 
 }  // namespace
+
+std::string InputName(std::span<const std::string> names, std::int64_t input) {
+  const auto index = static_cast<std::size_t>(input);
+  return index < names.size() ? names[index] : "input " + std::to_string(input + 1);
+}
 
 WarningWords WordsOf(const ConversionWarning& warning, std::span<const std::string> inputNames) {
   using Kind = ConversionWarning::Kind;
