@@ -159,8 +159,8 @@ Command ParseCommand(const std::vector<std::filesystem::path>& args) {
       command.strict = true;
     } else if (text == "--json") {
       command.json = true;
-    } else if (const auto named = command.name == "convert" ? OutputOption(arg, args.end())
-                                                            : std::nullopt) {
+    } else if (const auto named =
+                   command.name == "convert" ? OutputOption(arg, args.end()) : std::nullopt) {
       if (output) throw UsageError{"convert: the OUTPUT is named twice"};
       output = named;
     } else {

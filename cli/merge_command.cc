@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "names.h"
-
 #include "quarvell/file.h"
 #include "quarvell/merge.h"
 
@@ -24,10 +23,9 @@ int ConvertInputs(const Command& command, ReportSink& sink, Checking checking, S
   const FileOrStream output =
       command.toStandardOutput ? FileOrStream(StandardStream{}) : command.output;
   const std::vector<std::string> names = InputNames(command);
-  const MergeReport merge =
-      ConvertHexFiles(inputs, output, command.encode ? Encoding::kEncoded : Encoding::kPlain,
-                      checking, [&](const MergeReport& read) { sink.ReadInputs(read); }, sums,
-                      names);
+  const MergeReport merge = ConvertHexFiles(
+      inputs, output, command.encode ? Encoding::kEncoded : Encoding::kPlain, checking,
+      [&](const MergeReport& read) { sink.ReadInputs(read); }, sums, names);
   if (command.strict && merge.problemCount > 0) {
     sink.RefusedInputs(merge);
     return kExitRefused;

@@ -133,7 +133,6 @@ void WordsReport::Failed(const Failure& failure) {
        << failure.text << ".\n";
 }
 
-
 std::string WordsReport::Output() const {
   return command_.toStandardOutput ? kStandardOutputName : ShownName(command_.output);
 }
@@ -162,7 +161,8 @@ void WordsReport::Verified(const ImageVerification& verification) {
     report_ << ": its header differs";
   }
   if (verification.fileImageLength != verification.imageLength)
-    report_ << "; it holds " << CountedText(verification.fileImageLength, "image byte", "image bytes")
+    report_ << "; it holds "
+            << CountedText(verification.fileImageLength, "image byte", "image bytes")
             << " where the image holds " << verification.imageLength;
   report_ << '\n';
 }
@@ -178,7 +178,8 @@ void WordsReport::ReadInputs(const MergeReport& merge) {
 void WordsReport::RefusedInputs(const MergeReport& merge) {
   const std::vector<std::string> inputs = InputNames(command_);
   for (std::size_t index = 0; index < merge.inputs.size(); ++index)
-    if (merge.inputs[index].problemCount > 0) PrintRefused(inputs[index], merge.inputs[index], err_);
+    if (merge.inputs[index].problemCount > 0)
+      PrintRefused(inputs[index], merge.inputs[index], err_);
 }
 
 // Each input's summary under its name, then the one image's.

@@ -12,8 +12,8 @@
 #include "file_seams.h"
 #include "hex_input.h"
 #include "image_file.h"
-#include "record_checks.h"
 #include "quarvell/warning_words.h"
+#include "record_checks.h"
 #include "report_builder.h"
 
 namespace quarvell {

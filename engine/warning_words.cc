@@ -132,9 +132,8 @@ WarningWords WordsWrittenTwice(const Warning& warning) {
 WarningWords InputsOverlap(const Warning& warning, std::span<const std::string> names) {
   const std::string both = " written by " + InputName(names, warning.earlierInput) + " at " +
                            LineText(warning.earlierLine) + " and again by " +
-                           InputName(names, warning.input) + " at " +
-                           LineText(warning.firstLine) + ", " + FirstAt(warning.firstAddress) +
-                           ": ";
+                           InputName(names, warning.input) + " at " + LineText(warning.firstLine) +
+                           ", " + FirstAt(warning.firstAddress) + ": ";
   return {"inputs_overlap", kCountField | kLineField | kAddressField | kEarlierLineField,
           Words(warning.count) + both + "the image holds the later words",
           CountedText(warning.count, "program word was", "program words were") + both +

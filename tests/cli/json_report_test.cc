@@ -319,11 +319,11 @@ TEST_F(CliJsonTest, ProblemCountCountsThemAllPastTheFiftyListed) {
     EXPECT_EQ(object["result"], strict ? "refused" : "written");
     EXPECT_EQ(object["problem_count"], 61);
     ASSERT_EQ(object["problems"].size(), 50U);
-    EXPECT_EQ(object["problems"][49],
-              json({{"line", 50},
-                    {"text", "checksum is 0xF5, should be 0xF3"},
-                    {"message", (dir / "bad.hex").string() +
-                                    ":50: checksum is 0xF5, should be 0xF3"}}));
+    EXPECT_EQ(
+        object["problems"][49],
+        json({{"line", 50},
+              {"text", "checksum is 0xF5, should be 0xF3"},
+              {"message", (dir / "bad.hex").string() + ":50: checksum is 0xF5, should be 0xF3"}}));
   }
 }
 

@@ -25,9 +25,9 @@ using testing::WriteFile;
 // application above it, each with its own end-of-file record.
 const std::string kBootRecords = ExtendedAddress(0) + Record(0x0000, 0, {0x00, 0x02, 0x04, 0}) +
                                  Record(0x0010, 0, {1, 2, 3, 0, 4, 5, 6, 0});
-const std::string kAppRecords =
-    ExtendedAddress(0) + Record(0x0400, 0, {7, 8, 9, 0, 10, 11, 12, 0}) +
-    ExtendedAddress(1) + Record(0x0000, 0, {13, 14, 15, 0});
+const std::string kAppRecords = ExtendedAddress(0) +
+                                Record(0x0400, 0, {7, 8, 9, 0, 10, 11, 12, 0}) +
+                                ExtendedAddress(1) + Record(0x0000, 0, {13, 14, 15, 0});
 // The application's record at line 2 writes program address 0x000008 and
 // 0x00000A, which the bootloader's line 3 wrote.
 const std::string kOverlappingApp = ExtendedAddress(0) + Record(0x0010, 0, {9, 9, 9, 0}) +
@@ -53,6 +53,7 @@ TEST_F(CliMergeTest, TwoInputsGiveTheImageOfBothJoinedByHandInEveryFormOfTheOpti
       {"convert", boot, "--output=" + out, app},
       {"convert", "--encode", "-o", out, boot, app},
   };
+  const std::string joined = kBootRecords + kAppRecords + kEndOfFile;
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const Result result = Cli(args);
@@ -60,7 +61,7 @@ TEST_F(CliMergeTest, TwoInputsGiveTheImageOfBothJoinedByHandInEveryFormOfTheOpti
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
     const bool encode = args[1] == "--encode";
-    EXPECT_EQ(ReadBytes(out), ConvertText(kBootRecords + kAppRecords + kEndOfFile, encode));
+    EXPECT_EQ(ReadBytes(out), ConvertText(joined, encode));
   }
 }
 
@@ -77,8 +78,7 @@ TEST_F(CliMergeTest, WordsOfTwoInputsAreWarnedOfWithBothNamesOrRefused) {
   WriteFile(app, kOverlappingApp);
   const Result warned = Cli({"convert", "-o", out, boot, app});
   EXPECT_EQ(warned.code, 0);
-  EXPECT_EQ(warned.err, "quarvell-cli: " + app +
-                            ": warning: 1 program word written by " + boot +
+  EXPECT_EQ(warned.err, "quarvell-cli: " + app + ": warning: 1 program word written by " + boot +
                             " at line 3 and again by " + app +
                             " at line 2, the first at program address 0x000008: the image "
                             "holds the later words\n");
@@ -149,10 +149,10 @@ TEST_F(CliMergeTest, JsonListsEachInputsSummaryAndNamesTheInputsOfEachEntry) {
                           {"earlier_input", boot}}}));
   const std::string problem =
       "data record overwrites program address 0x000008, written by " + boot + " at line 3";
-  EXPECT_EQ(object["problems"], json::array({{{"line", 2},
-                                              {"text", problem},
-                                              {"message", app + ":2: " + problem},
-                                              {"input", app}}}));
+  EXPECT_EQ(
+      object["problems"],
+      json::array(
+          {{{"line", 2}, {"text", problem}, {"message", app + ":2: " + problem}, {"input", app}}}));
   EXPECT_EQ(object["problem_count"], 1);
   ASSERT_EQ(object["inputs"].size(), 2U);
   const int placed[] = {3, 2};
@@ -166,6 +166,7 @@ TEST_F(CliMergeTest, JsonListsEachInputsSummaryAndNamesTheInputsOfEachEntry) {
 
 TEST_F(CliMergeTest, WrongUsageOfTheOptionSaysWhat) {
   const std::string usage = "\nTry 'quarvell-cli --help'.\n";
+  const std::string program = "quarvell-cli: ";
   const std::vector<std::pair<std::vector<std::filesystem::path>, std::string>> cases = {
       {{"convert", boot, "-o"}, "convert: -o needs the OUTPUT"},
       {{"convert", boot, "--output"}, "convert: --output needs the OUTPUT"},
@@ -174,15 +175,16 @@ TEST_F(CliMergeTest, WrongUsageOfTheOptionSaysWhat) {
       {{"convert", "--output=", boot}, "convert: the output name is empty"},
       {{"convert", "-o", out, boot, ""}, "convert: an input name is empty"},
       {{"convert", "-o", out, "-", app, "-"}, "convert: standard input can be one INPUT only"},
-      {{"convert", "-o", out, "--json", "--verbose", boot}, "convert: --json and --verbose exclude each other"},
+      {{"convert", "-o", out, "--json", "--verbose", boot},
+       "convert: --json and --verbose exclude each other"},
       {{"decode", "-o", out, boot}, "unknown option '-o' for decode"},
       {{"convert", "--outputs", out, boot}, "unknown option '--outputs' for convert"},
   };
-  for (const auto& [args, text] : cases) {
+  for (auto [args, text] : cases) {
     const Result result = Cli(args);
     EXPECT_EQ(result.code, 2) << text;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "quarvell-cli: " + text + usage);
+    EXPECT_EQ(result.err, program + text.append(usage));
   }
   // After "--" it is a file name.
   EXPECT_EQ(Cli({"convert", "--output", out, "--", boot, "-o"}).err,

@@ -50,27 +50,26 @@ TEST_F(CliVerifyTest, SaysWhetherTheImageIsTheHexFilesAndWhereItFirstDiffers) {
     int code;
     std::string says;  // after the image's name
   };
-  const std::string of = " image of " + in + "\n";
+  const std::string plainOf = " image of " + in;
+  const std::string isPlain = " is the plain" + plainOf + "\n";
+  const std::string isEncoded = " is the encoded" + plainOf + "\n";
+  const std::string notPlain = " is not the plain" + plainOf + ": ";
+  const std::string notEncoded = " is not the encoded" + plainOf + ": ";
   const Case cases[] = {
-      {{false, kNone, kNone}, false, 0, " is the plain" + of},
-      {{true, kNone, kNone}, true, 0, " is the encoded" + of},
-      {{true, kNone, kNone}, false, 1, " is not the plain" + of.substr(0, of.size() - 1) +
-                                           ": it is the encoded one\n"},
-      {{false, kNone, kNone}, true, 1, " is not the encoded" + of.substr(0, of.size() - 1) +
-                                           ": it is the plain one\n"},
+      {{false, kNone, kNone}, false, 0, isPlain},
+      {{true, kNone, kNone}, true, 0, isEncoded},
+      {{true, kNone, kNone}, false, 1, notPlain + "it is the encoded one\n"},
+      {{false, kNone, kNone}, true, 1, notEncoded + "it is the plain one\n"},
       // Byte 7 is the high byte of the second word.
-      {{false, 7, kNone}, false, 1, " is not the plain" + of.substr(0, of.size() - 1) +
-                                        ": they differ first at program address 0x000002\n"},
-      {{false, 6, kNone}, false, 1, " is not the plain" + of.substr(0, of.size() - 1) +
-                                        ": they differ first at program address 0x000000\n"},
-      {{true, 8, kNone}, true, 1, " is not the encoded" + of.substr(0, of.size() - 1) +
-                                      ": they differ first at program address 0x000002\n"},
-      {{false, 3, kNone}, false, 1, " is not the plain" + of.substr(0, of.size() - 1) +
-                                        ": its header differs\n"},
-      {{false, kNone, 7}, false, 1,
-       " is not the plain" + of.substr(0, of.size() - 1) +
-           ": they differ first at program address 0x000002; it holds 3 image bytes where the "
-           "image holds 6\n"},
+      {{false, 7, kNone}, false, 1, notPlain + "they differ first at program address 0x000002\n"},
+      {{false, 6, kNone}, false, 1, notPlain + "they differ first at program address 0x000000\n"},
+      {{true, 8, kNone}, true, 1, notEncoded + "they differ first at program address 0x000002\n"},
+      {{false, 3, kNone}, false, 1, notPlain + "its header differs\n"},
+      {{false, kNone, 7},
+       false,
+       1,
+       notPlain + "they differ first at program address 0x000002; it holds 3 image bytes where "
+                  "the image holds 6\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes = ReadBytes(c.made.fromEncoded ? encoded : plain);
@@ -127,6 +126,7 @@ TEST_F(CliVerifyTest, JsonGivesTheComparisonAndTheConversionsSummary) {
 
 TEST_F(CliVerifyTest, WrongUsageOrAMissingFileSaysWhat) {
   const std::string usage = "\nTry 'quarvell-cli --help'.\n";
+  const std::string program = "quarvell-cli: ";
   const std::vector<std::pair<std::vector<std::filesystem::path>, std::string>> cases = {
       {{"verify", in}, "verify needs HEX and IMAGE"},
       {{"verify", in, plain, encoded}, "too many files: " + encoded},
@@ -135,10 +135,10 @@ TEST_F(CliVerifyTest, WrongUsageOrAMissingFileSaysWhat) {
       {{"verify", "--strict", in, plain}, "unknown option '--strict' for verify"},
       {{"verify", "-o", plain, in}, "unknown option '-o' for verify"},
   };
-  for (const auto& [args, text] : cases) {
+  for (auto [args, text] : cases) {
     const Result result = Cli(args);
     EXPECT_EQ(result.code, 2) << text;
-    EXPECT_EQ(result.err, "quarvell-cli: " + text + usage);
+    EXPECT_EQ(result.err, program + text.append(usage));
   }
   const std::string missing = (dir / "missing.bin").string();
   const Result result = Cli({"verify", in, missing});
