@@ -124,16 +124,14 @@ std::optional<std::filesystem::path> OutputOption(
     std::vector<std::filesystem::path>::const_iterator end) {
   using String = std::filesystem::path::string_type;
   const String& text = arg->native();
-  for (const String& prefix : {String{'-', 'o'}, String{'-', '-', 'o', 'u', 't', 'p', 'u', 't'}}) {
-    if (text == prefix) {
-      if (++arg == end) throw UsageError{"convert: " + ShownName(prefix) + " needs the OUTPUT"};
-      return *arg;
-    }
-    const std::size_t glued = prefix.size() == 2 ? 2 : prefix.size() + 1;
-    if (text.size() >= glued && text.compare(0, prefix.size(), prefix) == 0 &&
-        (prefix.size() == 2 || text[prefix.size()] == '='))
-      return std::filesystem::path(text.substr(glued));
+  const String shortName{'-', 'o'};
+  const String longName{'-', '-', 'o', 'u', 't', 'p', 'u', 't'};
+  if (text == shortName || text == longName) {
+    if (++arg == end) throw UsageError{"convert: " + ShownName(text) + " needs the OUTPUT"};
+    return *arg;
   }
+  if (text.starts_with(longName + String(1, '='))) return text.substr(longName.size() + 1);
+  if (text.starts_with(shortName)) return text.substr(shortName.size());
   return std::nullopt;
 }
 
