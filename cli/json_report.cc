@@ -85,22 +85,35 @@ Json Problems(const std::string& input, const ConversionReport& report) {
   return problems;
 }
 
+// The names of the inputs: as the messages show them, and as given, as the
+// object's names are ("-" for standard input).
+struct InputNamesOf {
+  std::vector<std::string> shown;
+  std::vector<std::string> given;
+};
+
+InputNamesOf NamesOf(const Command& command) {
+  InputNamesOf names{InputNames(command), {}};
+  for (const std::filesystem::path& input : command.inputs) names.given.push_back(ShownName(input));
+  return names;
+}
+
 // The entries of each input, each with the input's name added; an overlap
 // names the earlier input too.
-void AddInputs(const std::vector<std::string>& names, const MergeReport& merge, Json& warnings,
-               Json& problems, bool strict) {
+void AddInputs(const InputNamesOf& names, const MergeReport& merge, Json& warnings, Json& problems,
+               bool strict) {
   for (std::size_t index = 0; index < merge.inputs.size(); ++index) {
     const ConversionReport& report = merge.inputs[index];
     for (const ConversionWarning& warning : report.outcome.warnings) {
       if (strict) break;
-      Json entry = Warnings({warning}, names)[0];
-      entry["input"] = names[index];
+      Json entry = Warnings({warning}, names.shown)[0];
+      entry["input"] = names.given[index];
       entry["earlier_input"] = IfUsed(warning.kind == ConversionWarning::Kind::kInputsOverlap,
-                                      names[static_cast<std::size_t>(warning.earlierInput)]);
+                                      names.given[static_cast<std::size_t>(warning.earlierInput)]);
       warnings.push_back(entry);
     }
-    for (Json problem : Problems(names[index], report)) {
-      problem["input"] = names[index];
+    for (Json problem : Problems(names.shown[index], report)) {
+      problem["input"] = names.given[index];
       problems.push_back(problem);
     }
   }
@@ -123,7 +136,7 @@ JsonReport::JsonReport(const Command& command)
               {"error", nullptr}} {
   if (command.inputs.size() > 1) {
     Json inputs = Json::array();
-    for (const std::string& name : InputNames(command_))
+    for (const std::string& name : NamesOf(command_).given)
       inputs.push_back({{"input", name}, {"summary", nullptr}, {"problem_count", 0}});
     object_["inputs"] = inputs;
   }
@@ -183,10 +196,10 @@ void JsonReport::Verified(const ImageVerification& verification) {
 // The summaries each under its input; the warnings and the problems of all
 // in the object's own lists, in the order of the inputs.
 void JsonReport::ReadInputs(const MergeReport& merge) {
-  const std::vector<std::string> names = InputNames(command_);
+  const InputNamesOf names = NamesOf(command_);
   Json inputs = Json::array();
   for (std::size_t index = 0; index < merge.inputs.size(); ++index)
-    inputs.push_back({{"input", names[index]},
+    inputs.push_back({{"input", names.given[index]},
                       {"summary", Summary(merge.inputs[index])},
                       {"problem_count", merge.inputs[index].problemCount}});
   object_["inputs"] = inputs;
