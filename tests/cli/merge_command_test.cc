@@ -164,6 +164,23 @@ TEST_F(CliMergeTest, JsonListsEachInputsSummaryAndNamesTheInputsOfEachEntry) {
   }
 }
 
+TEST_F(CliMergeTest, AFileErrorOfAnyInputNamesItAndWritesNothing) {
+  const std::string missing = (dir / "missing.hex").string();
+  const std::vector<std::pair<std::vector<std::filesystem::path>, std::string>> cases = {
+      {{"convert", "-o", out, boot, missing}, missing + ": File not found"},
+      {{"convert", "-o", out, missing, app}, missing + ": File not found"},
+      {{"convert", "-o", app, boot, app}, app + ": I/O error 32 (the output is the input file)"},
+  };
+  const std::string program = "quarvell-cli: ";
+  for (auto [args, text] : cases) {
+    const Result result = Cli(args);
+    EXPECT_EQ(result.code, 1) << text;
+    EXPECT_EQ(result.err, program + text.append(".\n"));
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  EXPECT_EQ(testing::ReadFile(app), kAppRecords + kEndOfFile);
+}
+
 TEST_F(CliMergeTest, WrongUsageOfTheOptionSaysWhat) {
   const std::string usage = "\nTry 'quarvell-cli --help'.\n";
   const std::string program = "quarvell-cli: ";
