@@ -3,18 +3,21 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "command.h"
 #include "json_report.h"
+#include "merge_command.h"
 #include "names.h"
 #include "quarvell/convert.h"
 #include "quarvell/decode.h"
 #include "quarvell/file.h"
 #include "quarvell/io_error.h"
 #include "usage.h"
+#include "verify_command.h"
 #include "words_report.h"
 
 namespace quarvell {
@@ -37,15 +40,20 @@ bool IsNoPlaceForTheOutput(const std::filesystem::path& input) {
   return IsDeviceName(input);
 }
 
+// An OUTPUT that names one of the system's devices is refused; "-" is
+// standard output.
+void CheckOutputIsNoDevice(const std::string& command, const std::filesystem::path& output) {
+  if (IsStandardStream(output)) return;
+  const std::string device = RefusedOutputDevice(output);
+  if (!device.empty())
+    throw UsageError{command + ": the OUTPUT " + ShownName(output) + " is the device " + device +
+                     ", not a file: name a file, or '-' for standard output"};
+}
+
 void CheckOutputIsNamedWhereNeeded(const std::string& command,
                                    const std::vector<std::filesystem::path>& files) {
   if (files.size() > 1) {
-    const std::filesystem::path& output = files[1];
-    if (IsStandardStream(output)) return;
-    const std::string device = RefusedOutputDevice(output);
-    if (!device.empty())
-      throw UsageError{command + ": the OUTPUT " + ShownName(output) + " is the device " + device +
-                       ", not a file: name a file, or '-' for standard output"};
+    CheckOutputIsNoDevice(command, files[1]);
     return;
   }
   if (IsStandardStream(files[0]))
@@ -70,23 +78,70 @@ void CheckFiles(const Command& command, const std::vector<std::filesystem::path>
   CheckOutputIsNamedWhereNeeded(command.name, files);
 }
 
+// convert with --output: every file named is an INPUT.
+void CheckInputs(const Command& command, const std::vector<std::filesystem::path>& inputs) {
+  if (inputs.empty()) throw UsageError{"convert needs an INPUT file"};
+  if (command.json && command.verbose)
+    throw UsageError{"convert: --json and --verbose exclude each other"};
+  if (command.output.empty()) throw UsageError{"convert: the output name is empty"};
+  std::size_t standardInputs = 0;
+  for (const std::filesystem::path& input : inputs) {
+    if (input.empty()) throw UsageError{"convert: an input name is empty"};
+    standardInputs += IsStandardStream(input) ? 1 : 0;
+  }
+  if (standardInputs > 1) throw UsageError{"convert: standard input can be one INPUT only"};
+  CheckOutputIsNoDevice(command.name, command.output);
+}
+
+void CheckVerifyFiles(const std::vector<std::filesystem::path>& files) {
+  if (files.size() < 2) throw UsageError{"verify needs HEX and IMAGE"};
+  if (files.size() > 2) throw UsageError{"too many files: " + ShownName(files[2])};
+  for (std::size_t index = 0; index < files.size(); ++index)
+    if (files[index].empty())
+      throw UsageError{std::string("verify: the ") + (index == 0 ? "HEX" : "IMAGE") +
+                       " name is empty"};
+  if (IsStandardStream(files[0]) && IsStandardStream(files[1]))
+    throw UsageError{"verify: HEX and IMAGE cannot both be standard input"};
+}
+
 // The files as the command takes them. Any name of the file that standard
 // output writes to (/dev/stdout, a link to it, the file that it was
 // redirected to) is the standard stream, so that a summary never goes into
 // the image. Asked once: the answer is the system's.
 void NameFiles(const std::vector<std::filesystem::path>& files, Command& command) {
   command.input = files[0];
+  command.inputs = {files[0]};
   command.output = files.size() > 1 ? files[1] : DefaultOutput(files[0]);
   command.toStandardOutput =
       IsStandardStream(command.output) || LeadsToStandardOutput(command.output);
 }
 
+// -o OUT, -oOUT, --output OUT and --output=OUT, as GNU programs take them:
+// the name, when this argument is the option; arg moves past a name that
+// follows it.
+std::optional<std::filesystem::path> OutputOption(
+    std::vector<std::filesystem::path>::const_iterator& arg,
+    std::vector<std::filesystem::path>::const_iterator end) {
+  using String = std::filesystem::path::string_type;
+  const String& text = arg->native();
+  const String shortName{'-', 'o'};
+  const String longName{'-', '-', 'o', 'u', 't', 'p', 'u', 't'};
+  if (text == shortName || text == longName) {
+    if (++arg == end) throw UsageError{"convert: " + ShownName(text) + " needs the OUTPUT"};
+    return *arg;
+  }
+  if (text.starts_with(longName + String(1, '='))) return text.substr(longName.size() + 1);
+  if (text.starts_with(shortName)) return text.substr(shortName.size());
+  return std::nullopt;
+}
+
 Command ParseCommand(const std::vector<std::filesystem::path>& args) {
   Command command;
   command.name = ShownName(args.front());
-  if (command.name != "convert" && command.name != "decode")
+  if (command.name != "convert" && command.name != "decode" && command.name != "verify")
     throw UsageError{"unknown command '" + command.name + "'"};
   std::vector<std::filesystem::path> files;
+  std::optional<std::filesystem::path> output;
   bool optionsEnded = false;
   for (auto arg = args.begin() + 1; arg != args.end(); ++arg) {
     const std::string text = ShownName(*arg);
@@ -94,7 +149,7 @@ Command ParseCommand(const std::vector<std::filesystem::path>& args) {
       files.push_back(*arg);
     } else if (text == "--") {
       optionsEnded = true;
-    } else if (command.name == "convert" && text == "--encode") {
+    } else if (command.name != "decode" && text == "--encode") {
       command.encode = true;
     } else if (command.name == "convert" && text == "--verbose") {
       command.verbose = true;
@@ -102,12 +157,32 @@ Command ParseCommand(const std::vector<std::filesystem::path>& args) {
       command.strict = true;
     } else if (text == "--json") {
       command.json = true;
+    } else if (const auto named =
+                   command.name == "convert" ? OutputOption(arg, args.end()) : std::nullopt) {
+      if (output) throw UsageError{"convert: the OUTPUT is named twice"};
+      output = named;
     } else {
       throw UsageError{"unknown option '" + text + "' for " + command.name};
     }
   }
-  CheckFiles(command, files);
-  NameFiles(files, command);
+  if (command.name == "verify") {
+    CheckVerifyFiles(files);
+    command.input = files[0];
+    command.inputs = {files[0]};
+    command.output = files[1];
+    return command;
+  }
+  if (!output) {
+    CheckFiles(command, files);
+    NameFiles(files, command);
+    return command;
+  }
+  command.output = *output;
+  CheckInputs(command, files);
+  command.input = files[0];
+  command.inputs = files;
+  command.toStandardOutput =
+      IsStandardStream(command.output) || LeadsToStandardOutput(command.output);
   return command;
 }
 
@@ -140,6 +215,9 @@ int Execute(const Command& command, ReportSink& sink) {
       sink.Decoded(DecodeImageFile(InputOf(command), OutputOf(command)));
       return kExitDone;
     }
+    if (command.name == "verify") return VerifyImage(command, sink);
+    if (command.inputs.size() > 1)
+      return ConvertInputs(command, sink, CheckingOf(command), SumsOf(command));
     const ConversionReport report = ConvertHexFile(
         InputOf(command), OutputOf(command), command.encode ? Encoding::kEncoded : Encoding::kPlain,
         CheckingOf(command), [&](const ConversionReport& read) { sink.Read(read); },

@@ -10,6 +10,7 @@ namespace quarvell {
 enum ExitCode : int {
   kExitDone = 0,
   kExitIoError = 1,
+  kExitDifferent = 1,  // verify: IMAGE is not what HEX converts to
   kExitUsage = 2,
   kExitRefused = 3,
 };

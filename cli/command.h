@@ -2,10 +2,13 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cli.h"
 #include "quarvell/image.h"
+#include "quarvell/merge.h"
 #include "quarvell/report.h"
+#include "quarvell/verify.h"
 
 namespace quarvell {
 
@@ -15,13 +18,16 @@ inline bool IsStandardStream(const std::filesystem::path& file) { return file ==
 
 // A command line as RunCli parsed it.
 struct Command {
-  std::string name;  // "convert" or "decode"
+  std::string name;  // "convert", "decode" or "verify"
   bool encode = false;
   bool verbose = false;
   bool strict = false;
   bool json = false;
-  std::filesystem::path input;  // "-": standard input
-  std::filesystem::path output;  // as named, or the default
+  std::filesystem::path input;  // "-": standard input; verify's HEX
+  std::filesystem::path output;  // as named, or the default; verify's IMAGE
+  // Every INPUT in the order given, input the first: several are converted
+  // into the one image OUTPUT.
+  std::vector<std::filesystem::path> inputs;
   // OUTPUT is "-", or another name of the file that standard output writes
   // to: the image goes there, and what the user asked for to standard error.
   bool toStandardOutput = false;
@@ -41,6 +47,12 @@ class ReportSink {
   virtual void Decoded(const ImageFileSums& sums) = 0;
   // Inside the catch block, while failure points into the exception.
   virtual void Failed(const Failure& failure) = 0;
+  // verify: how IMAGE compares, after Read was told of the conversion.
+  virtual void Verified(const ImageVerification& verification) = 0;
+  // The same three of a conversion of several inputs into one image.
+  virtual void ReadInputs(const MergeReport& merge) = 0;
+  virtual void RefusedInputs(const MergeReport& merge) = 0;
+  virtual void ConvertedInputs(const MergeReport& merge) = 0;
 };
 
 }  // namespace quarvell

@@ -1,8 +1,12 @@
 #include "json_report.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
+#include "merge_command.h"
 #include "names.h"
 #include "quarvell/warning_words.h"
 
@@ -13,8 +17,11 @@ using Json = nlohmann::ordered_json;
 
 Json Summary(const ConversionReport& report) {
   Json dropped = Json::array();
-  for (const std::uint32_t address : report.firstDroppedAddresses)
+  Json droppedHex = Json::array();
+  for (const std::uint32_t address : report.firstDroppedAddresses) {
     dropped.push_back(ProgramAddressOf(address));
+    droppedHex.push_back(ProgramAddressText(ProgramAddressOf(address)));
+  }
   return {
       {"lines_read", report.linesRead},
       {"data_records_placed", report.outcome.dataRecordsPlaced},
@@ -36,6 +43,7 @@ Json Summary(const ConversionReport& report) {
       {"fillers_not_zero", report.nonZeroFillers},
       {"end_of_file_record", report.endOfFileRecord},
       {"records_after_end", report.recordsAfterEnd},
+      {"first_dropped_addresses_hex", droppedHex},
   };
 }
 
@@ -44,27 +52,70 @@ Json IfUsed(bool used, Value value) {
   return used ? Json(value) : Json(nullptr);
 }
 
-// The warnings that the command prints, in the order it prints them.
-Json Warnings(const std::vector<ConversionWarning>& warnings) {
+// The warnings that the command prints, in the order it prints them, with
+// its words; names: of several inputs, theirs, which the overlaps name.
+Json Warnings(const std::vector<ConversionWarning>& warnings,
+              std::span<const std::string> names = {}) {
   Json list = Json::array();
   for (const ConversionWarning& warning : warnings) {
-    const WarningWords words = WordsOf(warning);
+    const WarningWords words = WordsOf(warning, names);
     list.push_back(
         {{"kind", words.name},
          {"count", IfUsed(words.fields.count, warning.count)},
          {"total", IfUsed(words.fields.total, warning.total)},
          {"first_line", IfUsed(words.fields.firstLine && warning.firstLine > 0, warning.firstLine)},
          {"first_address", IfUsed(words.fields.firstAddress, warning.firstAddress)},
-         {"earlier_line", IfUsed(words.fields.earlierLine, warning.earlierLine)}});
+         {"earlier_line", IfUsed(words.fields.earlierLine, warning.earlierLine)},
+         {"first_address_hex",
+          IfUsed(words.fields.firstAddress, ProgramAddressText(warning.firstAddress))},
+         {"message", words.line}});
   }
   return list;
 }
 
-Json Problems(const ConversionReport& report) {
+// Each with the line that the command prints for it: "fw.hex:12: text".
+Json Problems(const std::string& input, const ConversionReport& report) {
   Json problems = Json::array();
   for (const ConversionReport::Problem& problem : report.problems)
-    problems.push_back({{"line", problem.line}, {"text", problem.text}});
+    problems.push_back(
+        {{"line", problem.line},
+         {"text", problem.text},
+         {"message", input + ':' + std::to_string(problem.line) + ": " + problem.text}});
   return problems;
+}
+
+// The names of the inputs: as the messages show them, and as given, as the
+// object's names are ("-" for standard input).
+struct InputNamesOf {
+  std::vector<std::string> shown;
+  std::vector<std::string> given;
+};
+
+InputNamesOf NamesOf(const Command& command) {
+  InputNamesOf names{InputNames(command), {}};
+  for (const std::filesystem::path& input : command.inputs) names.given.push_back(ShownName(input));
+  return names;
+}
+
+// The entries of each input, each with the input's name added; an overlap
+// names the earlier input too.
+void AddInputs(const InputNamesOf& names, const MergeReport& merge, Json& warnings, Json& problems,
+               bool strict) {
+  for (std::size_t index = 0; index < merge.inputs.size(); ++index) {
+    const ConversionReport& report = merge.inputs[index];
+    for (const ConversionWarning& warning : report.outcome.warnings) {
+      if (strict) break;
+      Json entry = Warnings({warning}, names.shown)[0];
+      entry["input"] = names.given[index];
+      entry["earlier_input"] = IfUsed(warning.kind == ConversionWarning::Kind::kInputsOverlap,
+                                      names.given[static_cast<std::size_t>(warning.earlierInput)]);
+      warnings.push_back(entry);
+    }
+    for (Json problem : Problems(names.shown[index], report)) {
+      problem["input"] = names.given[index];
+      problems.push_back(problem);
+    }
+  }
 }
 
 }  // namespace
@@ -81,13 +132,21 @@ JsonReport::JsonReport(const Command& command)
               {"warnings", Json::array()},
               {"problems", Json::array()},
               {"problem_count", 0},
-              {"error", nullptr}} {}
+              {"error", nullptr}} {
+  if (command.inputs.size() > 1) {
+    Json inputs = Json::array();
+    for (const std::string& name : NamesOf(command_).given)
+      inputs.push_back({{"input", name}, {"summary", nullptr}, {"problem_count", 0}});
+    object_["inputs"] = inputs;
+  }
+  if (command.name == "verify") object_["verification"] = nullptr;
+}
 
 void JsonReport::Read(const ConversionReport& report) {
   object_["summary"] = Summary(report);
   object_["warnings"] =
       Warnings(command_.strict ? std::vector<ConversionWarning>{} : report.outcome.warnings);
-  object_["problems"] = Problems(report);
+  object_["problems"] = Problems(Input(), report);
   object_["problem_count"] = report.problemCount;
 }
 
@@ -114,6 +173,46 @@ void JsonReport::SetWritten(const ImageFileSums& sums) {
       {"image_crc32", Crc32Text(sums.imageCrc32)},
   };
 }
+
+std::string JsonReport::Input() const {
+  return IsStandardStream(command_.input) ? kStandardInputName : ShownName(command_.input);
+}
+
+void JsonReport::Verified(const ImageVerification& verification) {
+  object_["result"] = verification.equal ? "equal" : "different";
+  const std::optional<std::uint32_t>& first = verification.firstDifference;
+  object_["verification"] = {
+      {"equal", verification.equal},
+      {"other_form", verification.otherForm},
+      {"header_matches", verification.headerMatches},
+      {"image_length", verification.imageLength},
+      {"file_image_length", verification.fileImageLength},
+      {"first_difference", first ? Json(*first) : Json(nullptr)},
+      {"first_difference_hex", first ? Json(ProgramAddressText(*first)) : Json(nullptr)},
+  };
+}
+
+// The summaries each under its input; the warnings and the problems of all
+// in the object's own lists, in the order of the inputs.
+void JsonReport::ReadInputs(const MergeReport& merge) {
+  const InputNamesOf names = NamesOf(command_);
+  Json inputs = Json::array();
+  for (std::size_t index = 0; index < merge.inputs.size(); ++index)
+    inputs.push_back({{"input", names.given[index]},
+                      {"summary", Summary(merge.inputs[index])},
+                      {"problem_count", merge.inputs[index].problemCount}});
+  object_["inputs"] = inputs;
+  Json warnings = Json::array();
+  Json problems = Json::array();
+  AddInputs(names, merge, warnings, problems, command_.strict);
+  object_["warnings"] = warnings;
+  object_["problems"] = problems;
+  object_["problem_count"] = merge.problemCount;
+}
+
+void JsonReport::RefusedInputs(const MergeReport&) { object_["result"] = "refused"; }
+
+void JsonReport::ConvertedInputs(const MergeReport& merge) { SetWritten(merge.image); }
 
 std::string JsonReport::Text() const {
   return object_.dump(2, ' ', false, Json::error_handler_t::replace);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "command.h"
 
@@ -23,6 +24,10 @@ class JsonReport final : public ReportSink {
   void Converted(const ConversionReport& report) override;
   void Decoded(const ImageFileSums& sums) override;
   void Failed(const Failure& failure) override;
+  void Verified(const ImageVerification& verification) override;
+  void ReadInputs(const MergeReport& merge) override;
+  void RefusedInputs(const MergeReport& merge) override;
+  void ConvertedInputs(const MergeReport& merge) override;
 
   // The object on one line each key, UTF-8; a name or a text that is not
   // UTF-8 has U+FFFD for what UTF-8 cannot show.
@@ -30,6 +35,8 @@ class JsonReport final : public ReportSink {
 
  private:
   void SetWritten(const ImageFileSums& sums);
+  // The input as the messages show it.
+  std::string Input() const;
 
   const Command& command_;
   nlohmann::ordered_json object_;

@@ -1,7 +1,9 @@
 #include "words_report.h"
 
 #include <cstdio>
+#include <span>
 
+#include "merge_command.h"
 #include "names.h"
 #include "quarvell/file.h"
 #include "quarvell/warning_words.h"
@@ -41,7 +43,8 @@ void PrintCount(const char* label, std::int64_t count, const std::string& first,
   out << '\n';
 }
 
-void PrintSummary(const ConversionReport& report, std::ostream& out) {
+// What the summary says of the input read.
+void PrintReadSummary(const ConversionReport& report, std::ostream& out) {
   out << "lines read              " << report.linesRead << '\n'
       << "data records placed     " << report.outcome.dataRecordsPlaced << '\n';
   PrintDroppedRecords(report, out);
@@ -73,10 +76,31 @@ void PrintSummary(const ConversionReport& report, std::ostream& out) {
   out << "end-of-file record      " << (report.endOfFileRecord ? "yes" : "no") << '\n';
   PrintCount("records after it        ", report.recordsAfterEnd,
              "not read, the first at " + LineText(report.firstRecordAfterEnd), out);
-  out << "image length            " << CountedText(report.imageLength, "byte", "bytes") << ", "
-      << Words(report.imageLength / 3) << '\n'
-      << "image file CRC-32       " << Crc32Text(report.imageFileCrc32)
+}
+
+// What the summary says of the image file written.
+void PrintImageSummary(std::int64_t imageLength, std::uint32_t fileCrc32, std::ostream& out) {
+  out << "image length            " << CountedText(imageLength, "byte", "bytes") << ", "
+      << Words(imageLength / 3) << '\n'
+      << "image file CRC-32       " << Crc32Text(fileCrc32)
       << " (CRC-32/ISO-HDLC, header included)\n";
+}
+
+// What --strict refused of one input: its problems, each at its line.
+void PrintRefused(const std::string& input, const ConversionReport& report, std::ostream& err) {
+  for (const ConversionReport::Problem& problem : report.problems)
+    err << input << ':' << problem.line << ": " << problem.text << '\n';
+  const auto shown = static_cast<std::int64_t>(report.problems.size());
+  if (report.problemCount > shown)
+    err << input << ": "
+        << CountedText(report.problemCount - shown, "more problem", "more problems") << '\n';
+  err << kProgram << ": " << input << ": refused by --strict, nothing written.\n";
+}
+
+void PrintWarnings(const std::string& input, const ConversionReport& report,
+                   std::span<const std::string> inputs, std::ostream& err) {
+  for (const ConversionWarning& warning : report.outcome.warnings)
+    err << kProgram << ": " << input << ": warning: " << WordsOf(warning, inputs).line << '\n';
 }
 
 }  // namespace
@@ -92,33 +116,87 @@ std::string WordsReport::Input() const {
 // summary was asked for. --strict refuses whatever these warn of.
 void WordsReport::Read(const ConversionReport& report) {
   if (command_.strict) return;
-  const std::string input = Input();
-  for (const ConversionWarning& warning : report.outcome.warnings)
-    err_ << kProgram << ": " << input << ": warning: " << WordsOf(warning).line << '\n';
+  PrintWarnings(Input(), report, {}, err_);
 }
 
-void WordsReport::Refused(const ConversionReport& report) {
-  const std::string input = Input();
-  for (const ConversionReport::Problem& problem : report.problems)
-    err_ << input << ':' << problem.line << ": " << problem.text << '\n';
-  const auto shown = static_cast<std::int64_t>(report.problems.size());
-  if (report.problemCount > shown)
-    err_ << input << ": "
-         << CountedText(report.problemCount - shown, "more problem", "more problems") << '\n';
-  err_ << kProgram << ": " << input << ": refused by --strict, nothing written.\n";
-}
+void WordsReport::Refused(const ConversionReport& report) { PrintRefused(Input(), report, err_); }
 
 void WordsReport::Converted(const ConversionReport& report) {
   if (!command_.verbose) return;
-  report_ << Input() << " -> "
-          << (command_.toStandardOutput ? kStandardOutputName : ShownName(command_.output))
-          << (command_.encode ? " (encoded)" : "") << '\n';
-  PrintSummary(report, report_);
+  report_ << Input() << " -> " << Output() << (command_.encode ? " (encoded)" : "") << '\n';
+  PrintReadSummary(report, report_);
+  PrintImageSummary(report.imageLength, report.imageFileCrc32, report_);
 }
 
 void WordsReport::Failed(const Failure& failure) {
   err_ << kProgram << ": " << (failure.file != nullptr ? ShownName(*failure.file) : Input()) << ": "
        << failure.text << ".\n";
+}
+
+std::string WordsReport::Output() const {
+  return command_.toStandardOutput ? kStandardOutputName : ShownName(command_.output);
+}
+
+// The answer goes where a summary goes; the conversion's warnings went to
+// err with Read.
+void WordsReport::Verified(const ImageVerification& verification) {
+  const std::string image =
+      IsStandardStream(command_.output) ? kStandardInputName : ShownName(command_.output);
+  const char* form = command_.encode ? "encoded" : "plain";
+  const char* other = command_.encode ? "plain" : "encoded";
+  report_ << image;
+  if (verification.equal) {
+    report_ << " is the " << form << " image of " << Input() << '\n';
+    return;
+  }
+  report_ << " is not the " << form << " image of " << Input();
+  if (verification.otherForm) {
+    report_ << ": it is the " << other << " one\n";
+    return;
+  }
+  if (verification.firstDifference) {
+    report_ << ": they differ first at program address "
+            << ProgramAddressText(*verification.firstDifference);
+  } else {
+    report_ << ": its header differs";
+  }
+  if (verification.fileImageLength != verification.imageLength)
+    report_ << "; it holds "
+            << CountedText(verification.fileImageLength, "image byte", "image bytes")
+            << " where the image holds " << verification.imageLength;
+  report_ << '\n';
+}
+
+// Each input's warnings under its own name, the overlaps naming both files.
+void WordsReport::ReadInputs(const MergeReport& merge) {
+  if (command_.strict) return;
+  const std::vector<std::string> inputs = InputNames(command_);
+  for (std::size_t index = 0; index < merge.inputs.size(); ++index)
+    PrintWarnings(inputs[index], merge.inputs[index], inputs, err_);
+}
+
+void WordsReport::RefusedInputs(const MergeReport& merge) {
+  const std::vector<std::string> inputs = InputNames(command_);
+  for (std::size_t index = 0; index < merge.inputs.size(); ++index)
+    if (merge.inputs[index].problemCount > 0)
+      PrintRefused(inputs[index], merge.inputs[index], err_);
+}
+
+// Each input's summary under its name, then the one image's.
+void WordsReport::ConvertedInputs(const MergeReport& merge) {
+  if (!command_.verbose) return;
+  const std::vector<std::string> inputs = InputNames(command_);
+  const char* separator = "";
+  for (const std::string& input : inputs) {
+    report_ << separator << input;
+    separator = " + ";
+  }
+  report_ << " -> " << Output() << (command_.encode ? " (encoded)" : "") << '\n';
+  for (std::size_t index = 0; index < merge.inputs.size(); ++index) {
+    report_ << inputs[index] << ":\n";
+    PrintReadSummary(merge.inputs[index], report_);
+  }
+  PrintImageSummary(merge.image.imageLength, merge.image.fileCrc32, report_);
 }
 
 }  // namespace quarvell

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "command.h"
 
@@ -19,10 +21,15 @@ class WordsReport final : public ReportSink {
   void Converted(const ConversionReport& report) override;
   void Decoded(const ImageFileSums&) override {}
   void Failed(const Failure& failure) override;
+  void Verified(const ImageVerification& verification) override;
+  void ReadInputs(const MergeReport& merge) override;
+  void RefusedInputs(const MergeReport& merge) override;
+  void ConvertedInputs(const MergeReport& merge) override;
 
  private:
   // The input as the messages show it.
   std::string Input() const;
+  std::string Output() const;
 
   const Command& command_;
   std::ostream& report_;

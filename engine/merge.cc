@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "file_seams.h"
 #include "hex_input.h"
 #include "image_file.h"
+#include "quarvell/warning_words.h"
 #include "record_checks.h"
 #include "report_builder.h"
 
@@ -23,7 +25,8 @@ using Kind = ConversionWarning::Kind;
 // words of those before it, noting in each input's report where it does.
 class ImageMerger {
  public:
-  explicit ImageMerger(ProgramImage& merged) : merged_(merged) {}
+  ImageMerger(ProgramImage& merged, std::span<const std::string> names)
+      : merged_(merged), names_(names) {}
 
   // The image that input report was read into, with the reading's writers
   // (by image word, the line that last wrote it, or 0).
@@ -43,6 +46,7 @@ class ImageMerger {
                    ConversionReport& report);
 
   ProgramImage& merged_;
+  std::span<const std::string> names_;
   std::int64_t inputs_ = 0;
   // By image word: the input that placed it, counted from 1, or 0; and that
   // input's line.
@@ -77,7 +81,7 @@ void ImageMerger::Add(const ProgramImage& image, const std::vector<std::int64_t>
     AddProblem(report, line,
                "data record overwrites program address " +
                    ProgramAddressText(static_cast<std::uint32_t>(2 * first.first)) +
-                   ", written by input " + std::to_string(earlier + 1) + " at line " +
+                   ", written by " + InputName(names_, earlier) + " at line " +
                    std::to_string(first.second));
   }
 }
@@ -125,10 +129,10 @@ MergeReport Finished(std::vector<ConversionReport> inputs, const ProgramImage& i
 
 MergeReport ConvertHexFiles(std::span<const FileOrStream> inputs, const FileOrStream& output,
                             Encoding encoding, Checking checking, const MergeReadHandler& onRead,
-                            Sums sums) {
+                            Sums sums, std::span<const std::string> inputNames) {
   std::vector<std::unique_ptr<InputFile>> files;
   const auto merged = std::make_unique<ProgramImage>();
-  ImageMerger merger(*merged);
+  ImageMerger merger(*merged, inputNames);
   std::vector<ConversionReport> reports;
   const LineBufferAtStart lineBuffer;
   for (const FileOrStream& name : inputs) {
@@ -170,7 +174,7 @@ MergeReport ConvertHexFiles(std::span<const FileOrStream> inputs, const FileOrSt
 
 MergeReport ReadHexTexts(std::span<const std::string_view> texts, ProgramImage& image,
                          Checking checking) {
-  ImageMerger merger(image);
+  ImageMerger merger(image, {});
   std::vector<ConversionReport> reports;
   const LineBufferAtStart lineBuffer;
   for (const std::string_view text : texts) {

@@ -1,6 +1,8 @@
 #include "quarvell/warning_words.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace quarvell {
 namespace {
@@ -138,10 +140,11 @@ WarningWords WordsWrittenTwice(const Warning& warning) {
               "are two files merged? The image holds the later words."};
 }
 
-WarningWords InputsOverlap(const Warning& warning) {
-  const std::string both = " written by input " + std::to_string(warning.earlierInput + 1) +
-                           " and again by input " + std::to_string(warning.input + 1) + ", " +
-                           FirstAt(warning.firstAddress) + ": ";
+WarningWords InputsOverlap(const Warning& warning, std::span<const std::string> names) {
+  const std::string both = " written by " + InputName(names, warning.earlierInput) + " at " +
+                           LineText(warning.earlierLine) + " and again by " +
+                           InputName(names, warning.input) + " at " + LineText(warning.firstLine) +
+                           ", " + FirstAt(warning.firstAddress) + ": ";
   return {"inputs_overlap",
           {.count = true, .firstLine = true, .firstAddress = true, .earlierLine = true},
           Words(warning.count) + both + "the image holds the later words",
@@ -211,7 +214,12 @@ WarningWords NoProgramWord(const Warning&) {
 
 }  // namespace
 
-WarningWords WordsOf(const ConversionWarning& warning) {
+std::string InputName(std::span<const std::string> names, std::int64_t input) {
+  const auto index = static_cast<std::size_t>(input);
+  return index < names.size() ? names[index] : "input " + std::to_string(input + 1);
+}
+
+WarningWords WordsOf(const ConversionWarning& warning, std::span<const std::string> inputNames) {
   using Kind = ConversionWarning::Kind;
   // No default: a build with warnings as errors stops at a kind left out.
   switch (warning.kind) {
@@ -225,7 +233,7 @@ WarningWords WordsOf(const ConversionWarning& warning) {
     case Kind::kLinearAddressCount: return LinearAddressCount(warning);
     case Kind::kSegmentAddress: return SegmentAddress(warning);
     case Kind::kWordsWrittenTwice: return WordsWrittenTwice(warning);
-    case Kind::kInputsOverlap: return InputsOverlap(warning);
+    case Kind::kInputsOverlap: return InputsOverlap(warning, inputNames);
     case Kind::kNoEndOfFile: return NoEndOfFile(warning);
     case Kind::kRecordsAfterEnd: return RecordsAfterEnd(warning);
     case Kind::kRecordsAfterMark: return RecordsAfterMark(warning);

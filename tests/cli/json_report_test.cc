@@ -50,7 +50,8 @@ const std::set<std::string> kSummaryKeys = {"lines_read",
                                             "words_lost_to_length",
                                             "fillers_not_zero",
                                             "end_of_file_record",
-                                            "records_after_end"};
+                                            "records_after_end",
+                                            "first_dropped_addresses_hex"};
 
 // CRC-32/ISO-HDLC, bit by bit, as the test's own reference.
 std::string Crc32Of(const std::vector<std::uint8_t>& bytes) {
@@ -95,6 +96,7 @@ TEST_F(CliJsonTest, RealShapedInputGivesEveryKeyAndTheImagesSums) {
   EXPECT_EQ(summary["data_records_dropped"], 1);
   // The configuration word at byte address 0x1F00000.
   EXPECT_EQ(summary["first_dropped_addresses"], json::array({0xF80000}));
+  EXPECT_EQ(summary["first_dropped_addresses_hex"], json::array({"0xF80000"}));
   EXPECT_EQ(summary["program_words_placed"], 2);
   for (const char* zero :
        {"program_words_left_out", "auxiliary_words_left_out", "records_of_other_types",
@@ -149,24 +151,37 @@ TEST_F(CliJsonTest, DamagedInputCountsItsFaultsAndWarnsOfEachAsItsMessageDoes) {
        {"total", nullptr},
        {"first_line", 1},
        {"first_address", nullptr},
-       {"earlier_line", nullptr}},
+       {"earlier_line", nullptr},
+       {"first_address_hex", nullptr},
+       {"message",
+        "2 corrupt records, the first at line 1: a wrong checksum or a character that is not a "
+        "hex digit; the image may lack their data or hold it wrongly"}},
       {{"kind", "program_left_out"},
        {"count", 2},
        {"total", nullptr},
        {"first_line", 6},
        {"first_address", 0xFF54},
-       {"earlier_line", nullptr}},
+       {"earlier_line", nullptr},
+       {"first_address_hex", "0x00FF54"},
+       {"message",
+        "2 program words were left out, the first at program address 0x00FF54: the image ends "
+        "at program address 0x00FF52, and records that cross or pass it are left out whole"}},
   });
   EXPECT_EQ(object["warnings"], expected);
   // What --strict would refuse is there without it too.
+  const std::string input = (dir / "bad.hex").string();
+  const auto problem = [&](int line, const std::string& text) {
+    return json({{"line", line},
+                 {"text", text},
+                 {"message", input + ':' + std::to_string(line) + ": " + text}});
+  };
   const json problems = json::array({
-      {{"line", 1}, {"text", "checksum is 0xF7, should be 0xF6"}},
-      {{"line", 2}, {"text", "non-hex character 'z' at column 10"}},
-      {{"line", 3}, {"text", "not a record: the line starts with 'n', not ':'"}},
-      {{"line", 6},
-       {"text",
-        "2 program words past the end of the image, the first at program address "
-        "0x00FF54"}},
+      problem(1, "checksum is 0xF7, should be 0xF6"),
+      problem(2, "non-hex character 'z' at column 10"),
+      problem(3, "not a record: the line starts with 'n', not ':'"),
+      problem(6,
+              "2 program words past the end of the image, the first at program address "
+              "0x00FF54"),
   });
   EXPECT_EQ(object["problems"], problems);
   EXPECT_EQ(object["problem_count"], 4);
@@ -218,7 +233,7 @@ TEST_F(CliJsonTest, StrictRefusalListsEachProblemWithItsLineAndWritesNothing) {
   ASSERT_EQ(object["problems"].size(), 3U);
   std::vector<std::int64_t> lines;
   for (const json& problem : object["problems"]) {
-    EXPECT_EQ(KeysOf(problem), (std::set<std::string>{"line", "text"}));
+    EXPECT_EQ(KeysOf(problem), (std::set<std::string>{"line", "text", "message"}));
     EXPECT_FALSE(problem["text"].get<std::string>().empty());
     lines.push_back(problem["line"]);
   }
@@ -247,25 +262,45 @@ TEST_F(CliJsonTest, WithoutStrictTheProblemsAreListedBesideTheWarnings) {
        {"total", 15},
        {"first_line", 2},
        {"first_address", nullptr},
-       {"earlier_line", nullptr}},
+       {"earlier_line", nullptr},
+       {"first_address_hex", nullptr},
+       {"message",
+        "1 program word of 15 placed with a filler byte that is not 0, the first at line 2, "
+        "which no dsPIC/PIC24 build writes"}},
       {{"kind", "records_too_long"},
        {"count", 2},
        {"total", 1},
        {"first_line", 4},
        {"first_address", 150},
-       {"earlier_line", nullptr}},
+       {"earlier_line", nullptr},
+       {"first_address_hex", "0x000096"},
+       {"message",
+        "1 record longer than a line holds (100 characters), the first at line 4: 2 program "
+        "words were left out, the first at program address 0x000096"}},
       {{"kind", "words_written_twice"},
        {"count", 1},
        {"total", nullptr},
        {"first_line", 3},
        {"first_address", 0},
-       {"earlier_line", 1}},
+       {"earlier_line", 1},
+       {"first_address_hex", "0x000000"},
+       {"message",
+        "1 program word written twice, the first at program address 0x000000 by line 1 and "
+        "again by line 3: two files merged? The image holds the later words"}},
   });
   EXPECT_EQ(object["warnings"], warnings);
+  const std::string input = (dir / "odd.hex").string() + ':';
   const json problems = json::array({
-      {{"line", 2}, {"text", "filler byte of the program word at offset 0x0008 is 0x0A, not 0"}},
-      {{"line", 3}, {"text", "data record overwrites program address 0x000000, written at line 1"}},
-      {{"line", 4}, {"text", "record cut at 100 characters: its count says 52 data bytes"}},
+      {{"line", 2},
+       {"text", "filler byte of the program word at offset 0x0008 is 0x0A, not 0"},
+       {"message", input + "2: filler byte of the program word at offset 0x0008 is 0x0A, not 0"}},
+      {{"line", 3},
+       {"text", "data record overwrites program address 0x000000, written at line 1"},
+       {"message",
+        input + "3: data record overwrites program address 0x000000, written at line 1"}},
+      {{"line", 4},
+       {"text", "record cut at 100 characters: its count says 52 data bytes"},
+       {"message", input + "4: record cut at 100 characters: its count says 52 data bytes"}},
   });
   EXPECT_EQ(object["problems"], problems);
   EXPECT_EQ(object["problem_count"], 3);
@@ -284,8 +319,11 @@ TEST_F(CliJsonTest, ProblemCountCountsThemAllPastTheFiftyListed) {
     EXPECT_EQ(object["result"], strict ? "refused" : "written");
     EXPECT_EQ(object["problem_count"], 61);
     ASSERT_EQ(object["problems"].size(), 50U);
-    EXPECT_EQ(object["problems"][49],
-              json({{"line", 50}, {"text", "checksum is 0xF5, should be 0xF3"}}));
+    EXPECT_EQ(
+        object["problems"][49],
+        json({{"line", 50},
+              {"text", "checksum is 0xF5, should be 0xF3"},
+              {"message", (dir / "bad.hex").string() + ":50: checksum is 0xF5, should be 0xF3"}}));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <regex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,27 @@ TEST(WarningWords, SayNoFieldThatJsonLeavesNull) {
       EXPECT_FALSE(std::regex_search(words.paragraph, value)) << field << " in " << words.paragraph;
     }
   }
+}
+
+// The inputs that overlap are named as the front shows them, or counted.
+TEST(WarningWords, NameTheInputsThatOverlap) {
+  const ConversionWarning warning = {.kind = Kind::kInputsOverlap,
+                                     .count = 2,
+                                     .firstLine = 7,
+                                     .firstAddress = 0x10,
+                                     .earlierLine = 3,
+                                     .input = 2,
+                                     .earlierInput = 0};
+  const std::vector<std::string> names = {"boot.hex", "lib.hex", "app.hex"};
+  const std::pair<std::span<const std::string>, const char*> cases[] = {
+      {names,
+       "2 program words written by boot.hex at line 3 and again by app.hex at line 7, the first "
+       "at program address 0x000010: the image holds the later words"},
+      {{},
+       "2 program words written by input 1 at line 3 and again by input 3 at line 7, the first "
+       "at program address 0x000010: the image holds the later words"},
+  };
+  for (const auto& [given, line] : cases) EXPECT_EQ(WordsOf(warning, given).line, line);
 }
 
 }  // namespace

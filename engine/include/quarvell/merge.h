@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,11 +47,13 @@ using MergeReadHandler = std::function<void(const MergeReport&)>;
 // output is created. One input gives exactly what ConvertHexFile gives: its
 // image file, and its report as inputs[0]. Raises IoError on any file
 // failure, as ConvertHexFile does; under Checking::kStrict refuses inputs
-// with a problem, never opening the output.
+// with a problem, never opening the output. inputNames, the inputs' names as
+// the front shows them, name them in the problems, as InputName does.
 MergeReport ConvertHexFiles(std::span<const FileOrStream> inputs, const FileOrStream& output,
                             Encoding encoding = Encoding::kPlain,
                             Checking checking = Checking::kForWarnings,
-                            const MergeReadHandler& onRead = {}, Sums sums = Sums::kSkipped);
+                            const MergeReadHandler& onRead = {}, Sums sums = Sums::kSkipped,
+                            std::span<const std::string> inputNames = {});
 
 // Reads hex texts held in memory as ConvertHexFiles reads files, into image
 // (normally a fresh one). One text gives exactly what ReadHexText gives.

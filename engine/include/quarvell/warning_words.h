@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "quarvell/report.h"
@@ -26,6 +28,15 @@ struct WarningWords {
   std::string paragraph;  // the windows' and the page's, whole sentences
 };
 
-WarningWords WordsOf(const ConversionWarning& warning);
+// An input of several as every message names it: by its name in names, the
+// inputs' names as the front shows them, or else counted from 1 as they are
+// given, "input 2" for input 1.
+std::string InputName(std::span<const std::string> names, std::int64_t input);
+
+// inputNames: of a conversion of several inputs, their names as the front
+// shows them, in the order given, for the warning that two of them write the
+// same words; without them the inputs are counted: "input 1".
+WarningWords WordsOf(const ConversionWarning& warning,
+                     std::span<const std::string> inputNames = {});
 
 }  // namespace quarvell
