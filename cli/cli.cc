@@ -13,6 +13,7 @@
 #include "quarvell/convert.h"
 #include "quarvell/decode.h"
 #include "quarvell/file.h"
+#include "quarvell/info.h"
 #include "quarvell/io_error.h"
 #include "usage.h"
 #include "words_report.h"
@@ -55,7 +56,15 @@ void CheckOutputIsNamedWhereNeeded(const std::string& command,
                      " is not a regular file: name the OUTPUT"};
 }
 
+// info reads one FILE, standard input too, and writes nothing.
+void CheckInfoFiles(const std::vector<std::filesystem::path>& files) {
+  if (files.empty()) throw UsageError{"info needs a FILE"};
+  if (files.size() > 1) throw UsageError{"too many files: " + ShownName(files[1])};
+  if (files[0].empty()) throw UsageError{"info: the file name is empty"};
+}
+
 void CheckFiles(const Command& command, const std::vector<std::filesystem::path>& files) {
+  if (command.name == "info") return CheckInfoFiles(files);
   const std::size_t least = command.name == "convert" ? 1 : 2;
   if (files.size() < least)
     throw UsageError{command.name + " needs " +
@@ -76,6 +85,7 @@ void CheckFiles(const Command& command, const std::vector<std::filesystem::path>
 // the image. Asked once: the answer is the system's.
 void NameFiles(const std::vector<std::filesystem::path>& files, Command& command) {
   command.input = files[0];
+  if (command.name == "info") return;
   command.output = files.size() > 1 ? files[1] : DefaultOutput(files[0]);
   command.toStandardOutput =
       IsStandardStream(command.output) || LeadsToStandardOutput(command.output);
@@ -84,7 +94,7 @@ void NameFiles(const std::vector<std::filesystem::path>& files, Command& command
 Command ParseCommand(const std::vector<std::filesystem::path>& args) {
   Command command;
   command.name = ShownName(args.front());
-  if (command.name != "convert" && command.name != "decode")
+  if (command.name != "convert" && command.name != "decode" && command.name != "info")
     throw UsageError{"unknown command '" + command.name + "'"};
   std::vector<std::filesystem::path> files;
   bool optionsEnded = false;
@@ -136,6 +146,10 @@ Sums SumsOf(const Command& command) {
 // to sink as it happens.
 int Execute(const Command& command, ReportSink& sink) {
   try {
+    if (command.name == "info") {
+      sink.Informed(InfoOfFile(InputOf(command)));
+      return kExitDone;
+    }
     if (command.name == "decode") {
       sink.Decoded(DecodeImageFile(InputOf(command), OutputOf(command)));
       return kExitDone;
@@ -183,7 +197,7 @@ bool AsksForHelp(const std::vector<std::filesystem::path>& args) {
 }
 
 int RunCommandLine(const std::vector<std::filesystem::path>& args, std::ostream& out,
-                   std::ostream& err) {
+                   std::ostream& err, bool outIsTerminal) {
   if (args.empty()) {
     err << kUsage;
     return kExitUsage;
@@ -203,7 +217,9 @@ int RunCommandLine(const std::vector<std::filesystem::path>& args, std::ostream&
     out << kUsage;
     return kExitDone;
   }
-  return RunCommand(ParseCommand(args), out, err);
+  Command command = ParseCommand(args);
+  command.terminal = outIsTerminal;
+  return RunCommand(command, out, err);
 }
 
 }  // namespace
@@ -232,9 +248,10 @@ Failure HandledFailure() noexcept {
 // Whatever escapes, even from a handler that runs out of memory while it
 // names a file, ends here, printed without a new allocation: a stream that
 // cannot grow only sets its error state.
-int RunCli(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err,
+           bool outIsTerminal) {
   try {
-    return RunCommandLine(args, out, err);
+    return RunCommandLine(args, out, err, outIsTerminal);
   } catch (...) {
     const Failure failure = HandledFailure();
     err << kProgram << ": " << failure.text;

@@ -5,6 +5,7 @@
 
 #include "cli.h"
 #include "quarvell/image.h"
+#include "quarvell/info.h"
 #include "quarvell/report.h"
 
 namespace quarvell {
@@ -15,7 +16,7 @@ inline bool IsStandardStream(const std::filesystem::path& file) { return file ==
 
 // A command line as RunCli parsed it.
 struct Command {
-  std::string name;  // "convert" or "decode"
+  std::string name;  // "convert", "decode" or "info"
   bool encode = false;
   bool verbose = false;
   bool strict = false;
@@ -25,6 +26,8 @@ struct Command {
   // OUTPUT is "-", or another name of the file that standard output writes
   // to: the image goes there, and what the user asked for to standard error.
   bool toStandardOutput = false;
+  // Standard output is a terminal: info draws its memory map there.
+  bool terminal = false;
 };
 
 // Where a command's report goes as the command runs: said in words
@@ -41,6 +44,8 @@ class ReportSink {
   virtual void Decoded(const ImageFileSums& sums) = 0;
   // Inside the catch block, while failure points into the exception.
   virtual void Failed(const Failure& failure) = 0;
+  // What info found the file to hold.
+  virtual void Informed(const FileInfo& info) = 0;
 };
 
 }  // namespace quarvell

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "info_json.h"
 #include "names.h"
 #include "quarvell/warning_words.h"
 
@@ -68,11 +69,16 @@ Json Problems(const ConversionReport& report) {
   return problems;
 }
 
-}  // namespace
+// info's object: what the file holds, as hex_file or image_file.
+Json InfoObject(const Command& command) {
+  return {{"command", command.name}, {"input", ShownName(command.input)},
+          {"result", "failed"},      {"hex_file", nullptr},
+          {"image_file", nullptr},   {"warnings", Json::array()},
+          {"error", nullptr}};
+}
 
-JsonReport::JsonReport(const Command& command)
-    : command_(command),
-      object_{{"command", command.name},
+Json ConversionObject(const Command& command) {
+  return {{"command", command.name},
               {"input", ShownName(command.input)},
               {"output", ShownName(command.output)},
               {"encoded", command.encode},
@@ -82,7 +88,14 @@ JsonReport::JsonReport(const Command& command)
               {"warnings", Json::array()},
               {"problems", Json::array()},
               {"problem_count", 0},
-              {"error", nullptr}} {}
+              {"error", nullptr}};
+}
+
+}  // namespace
+
+JsonReport::JsonReport(const Command& command)
+    : command_(command),
+      object_(command.name == "info" ? InfoObject(command) : ConversionObject(command)) {}
 
 void JsonReport::Read(const ConversionReport& report) {
   object_["summary"] = Summary(report);
@@ -118,6 +131,17 @@ void JsonReport::SetWritten(const ImageFileSums& sums) {
 
 std::string JsonReport::Text() const {
   return object_.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+void JsonReport::Informed(const FileInfo& info) {
+  if (const auto* hex = std::get_if<HexFileInfo>(&info)) {
+    object_["result"] = "hex_file";
+    object_["hex_file"] = HexFileJson(*hex);
+    object_["warnings"] = Warnings(hex->report.outcome.warnings);
+  } else {
+    object_["result"] = "image_file";
+    object_["image_file"] = ImageFileJson(std::get<ImageFileInfo>(info));
+  }
 }
 
 }  // namespace quarvell

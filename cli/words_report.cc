@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "info_report.h"
 #include "names.h"
 #include "quarvell/file.h"
 #include "quarvell/warning_words.h"
@@ -119,6 +120,10 @@ void WordsReport::Converted(const ConversionReport& report) {
 void WordsReport::Failed(const Failure& failure) {
   err_ << kProgram << ": " << (failure.file != nullptr ? ShownName(*failure.file) : Input()) << ": "
        << failure.text << ".\n";
+}
+
+void WordsReport::Informed(const FileInfo& info) {
+  PrintFileInfo(info, Input(), command_.terminal, report_);
 }
 
 }  // namespace quarvell

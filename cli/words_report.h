@@ -19,6 +19,8 @@ class WordsReport final : public ReportSink {
   void Converted(const ConversionReport& report) override;
   void Decoded(const ImageFileSums&) override {}
   void Failed(const Failure& failure) override;
+  // info's answer on report.
+  void Informed(const FileInfo& info) override;
 
  private:
   // The input as the messages show it.
