@@ -71,12 +71,11 @@ Json ImageFileJson(const ImageFileInfo& info) {
       {"file_crc32", IfUsed(summed, Crc32Text(info.fileCrc32))},
       {"image_crc32", IfUsed(summed && info.hasHeader, Crc32Text(info.imageCrc32))},
       {"decode_fault", IfUsed(!decodes, info.decodeFault)},
-      {"decoded",
-       decodes ? Json{{"length", info.decoded.imageLength},
-                      {"program_words", info.decoded.imageLength / 3},
-                      {"file_crc32", Crc32Text(info.decoded.fileCrc32)},
-                      {"image_crc32", Crc32Text(info.decoded.imageCrc32)}}
-               : Json(nullptr)},
+      {"decoded", decodes ? Json{{"length", info.decoded.imageLength},
+                                 {"program_words", info.decoded.imageLength / 3},
+                                 {"file_crc32", Crc32Text(info.decoded.fileCrc32)},
+                                 {"image_crc32", Crc32Text(info.decoded.imageCrc32)}}
+                          : Json(nullptr)},
   };
 }
 

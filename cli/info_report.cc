@@ -21,9 +21,11 @@ std::string Grouped(std::int64_t count) {
   return text;
 }
 
-std::string GroupedWords(std::int64_t count) {
-  return Grouped(count) + (count == 1 ? " word" : " words");
+std::string GroupedCount(std::int64_t count, const char* one, const char* many) {
+  return Grouped(count) + ' ' + (count == 1 ? one : many);
 }
+
+std::string GroupedWords(std::int64_t count) { return GroupedCount(count, "word", "words"); }
 
 std::string Padded(std::string text, std::size_t width) {
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
@@ -40,14 +42,16 @@ std::string RunPlace(const WordRun& run) {
 void PrintRuns(const std::vector<WordRun>& runs, std::ostream& out) {
   out << "program words, by program address:" << (runs.empty() ? " none" : "") << '\n';
   std::size_t width = 0;
-  for (const WordRun& run : runs) width = std::max(width, GroupedWords(run.words).size());
+  for (const WordRun& run : runs) width = std::max(width, Grouped(run.words).size());
   for (const WordRun& run : runs)
     out << "  " << ProgramAddressText(run.first) << '-' << ProgramAddressText(run.last()) << "  "
-        << Padded(GroupedWords(run.words), width) << "  " << RunPlace(run) << '\n';
+        << Padded(Grouped(run.words), width) << (run.words == 1 ? " word   " : " words  ")
+        << RunPlace(run) << '\n';
 }
 
 void PrintRegions(const HexFileInfo& info, std::ostream& out) {
-  out << "words by region:\n";
+  const bool none = info.runs.empty();
+  out << "words by region:" << (none ? " none" : "") << '\n';
   for (std::size_t index = 0; index < kRegionCount; ++index) {
     const auto region = static_cast<Region>(index);
     const RegionWords& words = info.in(region);
@@ -67,8 +71,8 @@ std::string ImageUseText(const ImageUse& use) {
   std::string text = Grouped(use.words) + " of " + GroupedWords(kImageWords) + ", " +
                      std::to_string(tenths / 10) + '.' + std::to_string(tenths % 10) + " %";
   if (use.words > 0)
-    text += ", ends at " + ProgramAddressText(use.lastAddress) + "; " +
-            Grouped(use.wordsPlaced) + " of them from the input";
+    text += ", ends at " + ProgramAddressText(use.lastAddress) + "; " + Grouped(use.wordsPlaced) +
+            " of them from the input";
   return text;
 }
 
@@ -84,11 +88,11 @@ void PrintHexFileInfo(const HexFileInfo& info, const std::string& input, bool ma
   for (const ConversionWarning& warning : warnings) out << "  " << WordsOf(warning).line << '\n';
 }
 
-std::string Bytes(std::int64_t count) { return Grouped(count) + (count == 1 ? " byte" : " bytes"); }
+std::string Bytes(std::int64_t count) { return GroupedCount(count, "byte", "bytes"); }
 
 std::string HeaderText(const ImageFileInfo& info) {
-  if (!info.hasHeader) return "none: the file is shorter than its 4 bytes";
-  return "says " + Grouped(info.headerLength) + " image bytes" +
+  if (!info.hasHeader) return "none: the file is shorter than the 4-byte header";
+  return "says " + GroupedCount(info.headerLength, "image byte", "image bytes") +
          (info.consistent ? ", as the file holds" : ", which the file does not hold");
 }
 
@@ -102,9 +106,8 @@ void PrintImageFileInfo(const ImageFileInfo& info, const std::string& input, std
       << '\n'
       << "header         " << HeaderText(info) << '\n';
   if (info.hasHeader && !info.longerThanAnImageFile)
-    out << "after it       " << Bytes(info.imageBytes) << ", " << Grouped(info.programWords)
-        << " program words"
-        << '\n';
+    out << "after it       " << Bytes(info.imageBytes) << ", "
+        << GroupedCount(info.programWords, "program word", "program words") << '\n';
   if (!info.longerThanAnImageFile) {
     out << "file CRC-32    " << Crc32Text(info.fileCrc32)
         << " (CRC-32/ISO-HDLC, header included)\n";
@@ -139,8 +142,10 @@ RegionName NameOf(Region region) {
   return kNames[static_cast<std::size_t>(region)];
 }
 
+// Rounded, but a full image alone is 100.0 %.
 std::int64_t ImageShareInTenths(std::int64_t words) {
-  return (words * 1000 + kImageWords / 2) / kImageWords;
+  const std::int64_t tenths = (words * 1000 + kImageWords / 2) / kImageWords;
+  return words < kImageWords ? std::min<std::int64_t>(tenths, 999) : tenths;
 }
 
 // '#' where the input writes program words, '-' where it writes only erased
@@ -156,20 +161,21 @@ std::string MapBar(const HexFileInfo& info) {
     const std::int64_t last = std::min(first + run.words, kImageWords) - 1;
     for (std::int64_t column = ColumnOf(first); column <= ColumnOf(last); ++column) {
       char& mark = bar[static_cast<std::size_t>(column)];
-      if (!run.erased) mark = '#';
-      else if (mark != '#') mark = '-';
+      if (!run.erased)
+        mark = '#';
+      else if (mark != '#')
+        mark = '-';
     }
   }
-  std::string line = "map " + ProgramAddressText(0) + " [" + bar + "] " +
-                     ProgramAddressText(kLastImageAddress);
+  std::string line =
+      "map " + ProgramAddressText(0) + " [" + bar + "] " + ProgramAddressText(kLastImageAddress);
   const RegionWords& main = info.in(Region::kMainFlash);
   if (main.words > main.inImage)
     line += "; " + GroupedWords(main.words - main.inImage) + " of main flash left out";
   return line;
 }
 
-void PrintFileInfo(const FileInfo& info, const std::string& input, bool mapBar,
-                   std::ostream& out) {
+void PrintFileInfo(const FileInfo& info, const std::string& input, bool mapBar, std::ostream& out) {
   if (const auto* hex = std::get_if<HexFileInfo>(&info)) {
     PrintHexFileInfo(*hex, input, mapBar, out);
   } else {

@@ -15,8 +15,8 @@ struct RegionName {
 };
 RegionName NameOf(Region region);
 
-// The share of the image that words fill, in tenths of a percent, rounded:
-// 886 for 28,953 words.
+// The share of the image that words fill, in tenths of a percent: 886 for
+// 28,953 words, 999 for 32,681.
 std::int64_t ImageShareInTenths(std::int64_t words);
 
 // info's answer in words on out: input as the messages show it, and

@@ -79,16 +79,16 @@ Json InfoObject(const Command& command) {
 
 Json ConversionObject(const Command& command) {
   return {{"command", command.name},
-              {"input", ShownName(command.input)},
-              {"output", ShownName(command.output)},
-              {"encoded", command.encode},
-              {"result", "failed"},
-              {"summary", nullptr},
-              {"image", nullptr},
-              {"warnings", Json::array()},
-              {"problems", Json::array()},
-              {"problem_count", 0},
-              {"error", nullptr}};
+          {"input", ShownName(command.input)},
+          {"output", ShownName(command.output)},
+          {"encoded", command.encode},
+          {"result", "failed"},
+          {"summary", nullptr},
+          {"image", nullptr},
+          {"warnings", Json::array()},
+          {"problems", Json::array()},
+          {"problem_count", 0},
+          {"error", nullptr}};
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli.h"
-#include "names.h"
 #include "dll_search.h"
+#include "names.h"
 
 namespace {
 
