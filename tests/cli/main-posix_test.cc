@@ -352,5 +352,28 @@ TEST_F(CliProcessTest, SizeLimitIsADiskFullForTheProgram) {
   EXPECT_FALSE(fs::exists(output));
 }
 
+// info draws its map where standard output is a terminal (here a
+// pseudo-terminal, read back once the program has ended), not in a file.
+TEST_F(CliProcessTest, InfoDrawsTheMapOnlyOnATerminal) {
+  WriteFile(dir / "fw.hex", good);
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const std::string info = " info " + Quoted(dir / "fw.hex") + " >";
+  EXPECT_EQ(Shell(info + Quoted(::ptsname(terminal))).code, 0);
+  // Once the program's side is closed, what it wrote, and then an error.
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
+    shown.append(buffer, static_cast<std::size_t>(got));
+  ::close(terminal);
+  EXPECT_NE(shown.find("\nmap 0x000000 [#"), std::string::npos) << shown;
+  EXPECT_EQ(Shell(info + Quoted(dir / "out.txt")).code, 0);
+  const std::string written = ReadFile(dir / "out.txt");
+  EXPECT_NE(written.find("\nimage: "), std::string::npos) << written;
+  EXPECT_EQ(written.find("map "), std::string::npos) << written;
+}
+
 }  // namespace
 }  // namespace quarvell::testing
