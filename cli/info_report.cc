@@ -52,13 +52,17 @@ void PrintRuns(const std::vector<WordRun>& runs, std::ostream& out) {
 void PrintRegions(const HexFileInfo& info, std::ostream& out) {
   const bool none = info.runs.empty();
   out << "words by region:" << (none ? " none" : "") << '\n';
+  std::size_t width = 0;
+  for (const RegionWords& words : info.regions)
+    width = std::max(width, Grouped(words.words).size());
   for (std::size_t index = 0; index < kRegionCount; ++index) {
     const auto region = static_cast<Region>(index);
     const RegionWords& words = info.in(region);
     if (words.words == 0) continue;
     std::string name = NameOf(region).words;
-    name.resize(std::max<std::size_t>(name.size(), 24), ' ');
-    out << "  " << name << GroupedWords(words.words);
+    name.resize(std::max<std::size_t>(name.size(), 23), ' ');
+    out << "  " << name << Padded(Grouped(words.words), width)
+        << (words.words == 1 ? " word" : " words");
     if (words.inImage > 0) out << ", " << Grouped(words.inImage) << " in the image";
     if (words.erased > 0) out << ", " << Grouped(words.erased) << " erased";
     out << '\n';

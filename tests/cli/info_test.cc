@@ -50,11 +50,12 @@ const std::string kSmallHex = WordsAt(0, {0x030201, 0x060504}) +
                               WordsAt(0x000008, {kErased, kErased}) +
                               WordsAt(0xF80000, {0x0FFFFF}) + kEndOfFile;
 
-// Code at the start and in the middle, erased words higher up, and code up
-// to the image's end in a record and past it in the next.
-const std::string kSpreadHex = WordsAt(0, {1, 2}) + WordsAt(0x008000, {3, 4, 5, 6}) +
-                               WordsAt(0x00C000, {kErased, kErased}) +
-                               WordsAt(0x00FF48, {7, 8, 9, 10, 11, 12, 13, 14}) + kEndOfFile;
+// Code at the start and in the middle, erased words higher up, code up to
+// the image's end in a record and past it in the next, and a configuration
+// word.
+const std::string kSpreadHex =
+    WordsAt(0, {1, 2}) + WordsAt(0x008000, {3, 4, 5, 6}) + WordsAt(0x00C000, {kErased, kErased}) +
+    WordsAt(0x00FF48, {7, 8, 9, 10, 11, 12, 13, 14}) + WordsAt(0xF80000, {0x0FFFFF}) + kEndOfFile;
 
 struct InfoCase {
   const char* name;
@@ -85,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "  0x000008-0x00000A  2 words  main flash, in the image, erased\n"
                  "  0xF80000-0xF80000  1 word   configuration\n"
                  "words by region:\n"
-                 "  main flash              4 words, 4 in the image, 2 erased\n"
-                 "  configuration           1 word\n"
+                 "  main flash             4 words, 4 in the image, 2 erased\n"
+                 "  configuration          1 word\n"
                  "image: 6 of 32,682 words, 0.0 %, ends at 0x00000A; 4 of them from the input\n"
                  "warnings: none\n"},
         InfoCase{
@@ -98,8 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
             "  0x00C000-0x00C002  2 words  main flash, in the image, erased\n"
             "  0x00FF48-0x00FF4E  4 words  main flash, in the image\n"
             "  0x00FF50-0x00FF56  4 words  main flash, left out\n"
+            "  0xF80000-0xF80000  1 word   configuration\n"
             "words by region:\n"
-            "  main flash              16 words, 12 in the image, 2 erased\n"
+            "  main flash             16 words, 12 in the image, 2 erased\n"
+            "  configuration           1 word\n"
             "image: 32,680 of 32,682 words, 99.9 %, ends at 0x00FF4E; 12 of them from the input\n"
             "warnings:\n"
             "  4 program words were left out, the first at program address 0x00FF50: the image "
