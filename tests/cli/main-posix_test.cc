@@ -375,5 +375,20 @@ TEST_F(CliProcessTest, InfoDrawsTheMapOnlyOnATerminal) {
   EXPECT_EQ(written.find("map "), std::string::npos) << written;
 }
 
+// A pipe is read once, and told a hex file or an image file by its content.
+TEST_F(CliProcessTest, InfoReadsStandardInput) {
+  WriteFile(dir / "fw.hex", good);
+  ASSERT_EQ(Shell(" convert " + Quoted(dir / "fw.hex") + ' ' + Quoted(dir / "fw.bin")).code, 0);
+  const std::pair<const char*, const char*> cases[] = {{"fw.hex", "standard input: hex file\n"},
+                                                       {"fw.bin", "standard input: image file\n"}};
+  for (const auto& [file, first] : cases) {
+    const ProcessResult result =
+        Shell(" info - >" + Quoted(dir / "out.txt"), "cat " + Quoted(dir / file) + " | ");
+    EXPECT_EQ(result.code, 0) << result.err;
+    const std::string out = ReadFile(dir / "out.txt");
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), first);
+  }
+}
+
 }  // namespace
 }  // namespace quarvell::testing
