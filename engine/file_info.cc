@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "file_layer.h"
@@ -11,7 +14,7 @@ namespace {
 
 // Appends what input holds to bytes, up to limit bytes in all.
 void ReadUpTo(InputFile& input, std::string& bytes, std::size_t limit) {
-  constexpr std::size_t kChunk = 64 * 1024;
+  constexpr std::size_t kChunk = std::size_t{64} * 1024;
   while (bytes.size() < limit) {
     const std::size_t before = bytes.size();
     const std::size_t wanted = std::min(kChunk, limit - before);
