@@ -15,6 +15,7 @@
 #include "quarvell/convert.h"
 #include "quarvell/decode.h"
 #include "quarvell/file.h"
+#include "quarvell/info.h"
 #include "quarvell/io_error.h"
 #include "usage.h"
 #include "verify_command.h"
@@ -63,7 +64,15 @@ void CheckOutputIsNamedWhereNeeded(const std::string& command,
                      " is not a regular file: name the OUTPUT"};
 }
 
+// info reads one FILE, standard input too, and writes nothing.
+void CheckInfoFiles(const std::vector<std::filesystem::path>& files) {
+  if (files.empty()) throw UsageError{"info needs a FILE"};
+  if (files.size() > 1) throw UsageError{"too many files: " + ShownName(files[1])};
+  if (files[0].empty()) throw UsageError{"info: the file name is empty"};
+}
+
 void CheckFiles(const Command& command, const std::vector<std::filesystem::path>& files) {
+  if (command.name == "info") return CheckInfoFiles(files);
   const std::size_t least = command.name == "convert" ? 1 : 2;
   if (files.size() < least)
     throw UsageError{command.name + " needs " +
@@ -111,6 +120,7 @@ void CheckVerifyFiles(const std::vector<std::filesystem::path>& files) {
 void NameFiles(const std::vector<std::filesystem::path>& files, Command& command) {
   command.input = files[0];
   command.inputs = {files[0]};
+  if (command.name == "info") return;
   command.output = files.size() > 1 ? files[1] : DefaultOutput(files[0]);
   command.toStandardOutput =
       IsStandardStream(command.output) || LeadsToStandardOutput(command.output);
@@ -138,7 +148,8 @@ std::optional<std::filesystem::path> OutputOption(
 Command ParseCommand(const std::vector<std::filesystem::path>& args) {
   Command command;
   command.name = ShownName(args.front());
-  if (command.name != "convert" && command.name != "decode" && command.name != "verify")
+  if (command.name != "convert" && command.name != "decode" && command.name != "info" &&
+      command.name != "verify")
     throw UsageError{"unknown command '" + command.name + "'"};
   std::vector<std::filesystem::path> files;
   std::optional<std::filesystem::path> output;
@@ -149,7 +160,7 @@ Command ParseCommand(const std::vector<std::filesystem::path>& args) {
       files.push_back(*arg);
     } else if (text == "--") {
       optionsEnded = true;
-    } else if (command.name != "decode" && text == "--encode") {
+    } else if ((command.name == "convert" || command.name == "verify") && text == "--encode") {
       command.encode = true;
     } else if (command.name == "convert" && text == "--verbose") {
       command.verbose = true;
@@ -211,6 +222,10 @@ Sums SumsOf(const Command& command) {
 // to sink as it happens.
 int Execute(const Command& command, ReportSink& sink) {
   try {
+    if (command.name == "info") {
+      sink.Informed(InfoOfFile(InputOf(command)));
+      return kExitDone;
+    }
     if (command.name == "decode") {
       sink.Decoded(DecodeImageFile(InputOf(command), OutputOf(command)));
       return kExitDone;
@@ -261,7 +276,7 @@ bool AsksForHelp(const std::vector<std::filesystem::path>& args) {
 }
 
 int RunCommandLine(const std::vector<std::filesystem::path>& args, std::ostream& out,
-                   std::ostream& err) {
+                   std::ostream& err, bool outIsTerminal) {
   if (args.empty()) {
     err << kUsage;
     return kExitUsage;
@@ -281,7 +296,9 @@ int RunCommandLine(const std::vector<std::filesystem::path>& args, std::ostream&
     out << kUsage;
     return kExitDone;
   }
-  return RunCommand(ParseCommand(args), out, err);
+  Command command = ParseCommand(args);
+  command.terminal = outIsTerminal;
+  return RunCommand(command, out, err);
 }
 
 }  // namespace
@@ -310,9 +327,10 @@ Failure HandledFailure() noexcept {
 // Whatever escapes, even from a handler that runs out of memory while it
 // names a file, ends here, printed without a new allocation: a stream that
 // cannot grow only sets its error state.
-int RunCli(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err,
+           bool outIsTerminal) {
   try {
-    return RunCommandLine(args, out, err);
+    return RunCommandLine(args, out, err, outIsTerminal);
   } catch (...) {
     const Failure failure = HandledFailure();
     err << kProgram << ": " << failure.text;

@@ -34,8 +34,10 @@ Failure HandledFailure() noexcept;
 // code. Output requested by the user goes to out, errors to err, both as
 // UTF-8. Nothing escapes it: any exception is exit code kExitIoError with a
 // message. Each argument stays a path from the command line to the file call,
-// so that names outside ASCII reach the system unchanged.
-int RunCli(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err);
+// so that names outside ASCII reach the system unchanged. outIsTerminal: out
+// is standard output, and that is a terminal.
+int RunCli(const std::vector<std::filesystem::path>& args, std::ostream& out, std::ostream& err,
+           bool outIsTerminal = false);
 
 // What convert writes to when no OUTPUT is named: INPUT with the extension
 // .bin, formed on the path itself.

@@ -6,6 +6,7 @@
 
 #include "cli.h"
 #include "quarvell/image.h"
+#include "quarvell/info.h"
 #include "quarvell/merge.h"
 #include "quarvell/report.h"
 #include "quarvell/verify.h"
@@ -18,7 +19,7 @@ inline bool IsStandardStream(const std::filesystem::path& file) { return file ==
 
 // A command line as RunCli parsed it.
 struct Command {
-  std::string name;  // "convert", "decode" or "verify"
+  std::string name;  // "convert", "decode", "info" or "verify"
   bool encode = false;
   bool verbose = false;
   bool strict = false;
@@ -31,6 +32,8 @@ struct Command {
   // OUTPUT is "-", or another name of the file that standard output writes
   // to: the image goes there, and what the user asked for to standard error.
   bool toStandardOutput = false;
+  // Standard output is a terminal: info draws its memory map there.
+  bool terminal = false;
 };
 
 // Where a command's report goes as the command runs: said in words
@@ -53,6 +56,8 @@ class ReportSink {
   virtual void ReadInputs(const MergeReport& merge) = 0;
   virtual void RefusedInputs(const MergeReport& merge) = 0;
   virtual void ConvertedInputs(const MergeReport& merge) = 0;
+  // What info found the file to hold.
+  virtual void Informed(const FileInfo& info) = 0;
 };
 
 }  // namespace quarvell

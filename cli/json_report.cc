@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "info_json.h"
 #include "merge_command.h"
 #include "names.h"
 #include "quarvell/warning_words.h"
@@ -118,21 +119,33 @@ void AddInputs(const InputNamesOf& names, const MergeReport& merge, Json& warnin
   }
 }
 
+// info's object: what the file holds, as hex_file or image_file.
+Json InfoObject(const Command& command) {
+  return {{"command", command.name}, {"input", ShownName(command.input)},
+          {"result", "failed"},      {"hex_file", nullptr},
+          {"image_file", nullptr},   {"warnings", Json::array()},
+          {"error", nullptr}};
+}
+
+Json ConversionObject(const Command& command) {
+  return {{"command", command.name},
+          {"input", ShownName(command.input)},
+          {"output", ShownName(command.output)},
+          {"encoded", command.encode},
+          {"result", "failed"},
+          {"summary", nullptr},
+          {"image", nullptr},
+          {"warnings", Json::array()},
+          {"problems", Json::array()},
+          {"problem_count", 0},
+          {"error", nullptr}};
+}
+
 }  // namespace
 
 JsonReport::JsonReport(const Command& command)
     : command_(command),
-      object_{{"command", command.name},
-              {"input", ShownName(command.input)},
-              {"output", ShownName(command.output)},
-              {"encoded", command.encode},
-              {"result", "failed"},
-              {"summary", nullptr},
-              {"image", nullptr},
-              {"warnings", Json::array()},
-              {"problems", Json::array()},
-              {"problem_count", 0},
-              {"error", nullptr}} {
+      object_(command.name == "info" ? InfoObject(command) : ConversionObject(command)) {
   if (command.inputs.size() > 1) {
     Json inputs = Json::array();
     for (const std::string& name : NamesOf(command_).given)
@@ -216,6 +229,17 @@ void JsonReport::ConvertedInputs(const MergeReport& merge) { SetWritten(merge.im
 
 std::string JsonReport::Text() const {
   return object_.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+void JsonReport::Informed(const FileInfo& info) {
+  if (const auto* hex = std::get_if<HexFileInfo>(&info)) {
+    object_["result"] = "hex_file";
+    object_["hex_file"] = HexFileJson(*hex);
+    object_["warnings"] = Warnings(hex->report.outcome.warnings);
+  } else {
+    object_["result"] = "image_file";
+    object_["image_file"] = ImageFileJson(std::get<ImageFileInfo>(info));
+  }
 }
 
 }  // namespace quarvell

@@ -8,10 +8,10 @@
 
 namespace quarvell {
 
-// The one JSON object that --json prints for a convert or a decode: every key
-// is always there, null where it does not apply (see the manual page). The
-// messages' content goes into it, and nothing else is printed, so that the
-// stream holds the object alone.
+// The one JSON object that --json prints for a convert, a decode or an info:
+// every key is always there, null where it does not apply (see the manual
+// page). The messages' content goes into it, and nothing else is printed,
+// so that the stream holds the object alone.
 class JsonReport final : public ReportSink {
  public:
   explicit JsonReport(const Command& command);
@@ -28,6 +28,7 @@ class JsonReport final : public ReportSink {
   void ReadInputs(const MergeReport& merge) override;
   void RefusedInputs(const MergeReport& merge) override;
   void ConvertedInputs(const MergeReport& merge) override;
+  void Informed(const FileInfo& info) override;
 
   // The object on one line each key, UTF-8; a name or a text that is not
   // UTF-8 has U+FFFD for what UTF-8 cannot show.

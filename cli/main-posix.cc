@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "names.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ int Main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   HoldClosedStandardStreams();
   const std::vector<std::filesystem::path> args(argv + 1, argv + argc);
-  const int code = quarvell::RunCli(args, std::cout, std::cerr);
+  const int code =
+      quarvell::RunCli(args, std::cout, std::cerr, quarvell::StandardOutputIsTerminal());
   // std::cout writes through to stdout, where a failure shows at the flush.
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return code;
   std::cerr << quarvell::StandardOutputFailure();

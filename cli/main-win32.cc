@@ -11,6 +11,7 @@
 
 #include "cli.h"
 #include "dll_search.h"
+#include "names.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ int Main(int argc, wchar_t** argv) {
   const std::vector<std::filesystem::path> args(argv + 1, argv + argc);
   std::ostringstream out;
   std::ostringstream err;
-  int code = quarvell::RunCli(args, out, err);
+  int code = quarvell::RunCli(args, out, err, quarvell::StandardOutputIsTerminal());
   if (!WriteText(STD_OUTPUT_HANDLE, out.str())) {
     err << quarvell::StandardOutputFailure();
     code = quarvell::kExitIoError;

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <string_view>
 #include <system_error>
 
@@ -69,5 +71,7 @@ bool IsDeviceName(const std::filesystem::path& path) {
 std::string RefusedOutputDevice(const std::filesystem::path&) { return {}; }
 
 std::filesystem::path NameAsTheSystemTakesIt(const std::filesystem::path& path) { return path; }
+
+bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace quarvell

@@ -70,4 +70,10 @@ std::filesystem::path NameAsTheSystemTakesIt(const std::filesystem::path& path) 
   return name;
 }
 
+// A console takes a mode; a file, a pipe or the null device does not.
+bool StandardOutputIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 }  // namespace quarvell

@@ -30,4 +30,8 @@ std::string RefusedOutputDevice(const std::filesystem::path& path);
 // spaces that end the last part), for an output formed from it.
 std::filesystem::path NameAsTheSystemTakesIt(const std::filesystem::path& path);
 
+// Whether standard output is a terminal (on Windows a console), which a
+// person reads rather than a script.
+bool StandardOutputIsTerminal();
+
 }  // namespace quarvell

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <span>
 
+#include "info_report.h"
 #include "merge_command.h"
 #include "names.h"
 #include "quarvell/file.h"
@@ -197,6 +198,10 @@ void WordsReport::ConvertedInputs(const MergeReport& merge) {
     PrintReadSummary(merge.inputs[index], report_);
   }
   PrintImageSummary(merge.image.imageLength, merge.image.fileCrc32, report_);
+}
+
+void WordsReport::Informed(const FileInfo& info) {
+  PrintFileInfo(info, Input(), command_.terminal, report_);
 }
 
 }  // namespace quarvell

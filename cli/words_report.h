@@ -25,6 +25,8 @@ class WordsReport final : public ReportSink {
   void ReadInputs(const MergeReport& merge) override;
   void RefusedInputs(const MergeReport& merge) override;
   void ConvertedInputs(const MergeReport& merge) override;
+  // info's answer on report.
+  void Informed(const FileInfo& info) override;
 
  private:
   // The input as the messages show it.

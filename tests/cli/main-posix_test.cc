@@ -352,5 +352,43 @@ TEST_F(CliProcessTest, SizeLimitIsADiskFullForTheProgram) {
   EXPECT_FALSE(fs::exists(output));
 }
 
+// info draws its map where standard output is a terminal (here a
+// pseudo-terminal, read back once the program has ended), not in a file.
+TEST_F(CliProcessTest, InfoDrawsTheMapOnlyOnATerminal) {
+  WriteFile(dir / "fw.hex", good);
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const std::string info = " info " + Quoted(dir / "fw.hex") + " >";
+  EXPECT_EQ(Shell(info + Quoted(::ptsname(terminal))).code, 0);
+  // Once the program's side is closed, what it wrote, and then an error.
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
+    shown.append(buffer, static_cast<std::size_t>(got));
+  ::close(terminal);
+  EXPECT_NE(shown.find("\nmap 0x000000 [#"), std::string::npos) << shown;
+  EXPECT_EQ(Shell(info + Quoted(dir / "out.txt")).code, 0);
+  const std::string written = ReadFile(dir / "out.txt");
+  EXPECT_NE(written.find("\nimage: "), std::string::npos) << written;
+  EXPECT_EQ(written.find("map "), std::string::npos) << written;
+}
+
+// A pipe is read once, and told a hex file or an image file by its content.
+TEST_F(CliProcessTest, InfoReadsStandardInput) {
+  WriteFile(dir / "fw.hex", good);
+  ASSERT_EQ(Shell(" convert " + Quoted(dir / "fw.hex") + ' ' + Quoted(dir / "fw.bin")).code, 0);
+  const std::pair<const char*, const char*> cases[] = {{"fw.hex", "standard input: hex file\n"},
+                                                       {"fw.bin", "standard input: image file\n"}};
+  for (const auto& [file, first] : cases) {
+    const ProcessResult result =
+        Shell(" info - >" + Quoted(dir / "out.txt"), "cat " + Quoted(dir / file) + " | ");
+    EXPECT_EQ(result.code, 0) << result.err;
+    const std::string out = ReadFile(dir / "out.txt");
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), first);
+  }
+}
+
 }  // namespace
 }  // namespace quarvell::testing

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "quarvell/file.h"
@@ -155,5 +156,20 @@ ImageFileInfo InfoOfImageFile(const FileOrStream& input);
 
 // The same for an image file's bytes held in memory.
 ImageFileInfo InfoOfImageBytes(std::span<const std::uint8_t> file);
+
+// What a file holds, told by its content, never by its name.
+using FileInfo = std::variant<HexFileInfo, ImageFileInfo>;
+
+// Whether a file that begins with start is an image file: its first byte is
+// 0, as the high byte of every image's length is (no image reaches 2^24
+// bytes), where hex text begins with a record mark, a byte-order mark or a
+// blank. A second byte ':' is UTF-16 text without a byte-order mark, which
+// the hex reading warns of. An empty file is hex text.
+bool IsImageFileStart(std::span<const std::uint8_t> start);
+
+// Reads input, a hex file or an image file as IsImageFileStart tells them
+// apart, as InfoOfHexText or InfoOfImageBytes reads it, and writes nothing.
+// A hex file is read whole into memory. Raises IoError on a file failure.
+FileInfo InfoOfFile(const FileOrStream& input, Checking checking = Checking::kForWarnings);
 
 }  // namespace quarvell
