@@ -6,6 +6,7 @@
 
 #include "file_layer.h"
 #include "file_seams.h"
+#include "hex_info.h"
 #include "image_reading.h"
 #include "quarvell/info.h"
 
@@ -45,9 +46,7 @@ FileInfo InfoOfFile(const FileOrStream& inputName, Checking checking) {
     input->Close();
     return InfoOfImageBytes(BytesOf(bytes));
   }
-  ReadUpTo(*input, bytes, std::string().max_size());
-  input->Close();
-  return InfoOfHexText(bytes, checking);
+  return InfoOfHexInput(*input, bytes, checking);
 }
 
 }  // namespace quarvell

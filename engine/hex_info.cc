@@ -1,3 +1,5 @@
+#include "hex_info.h"
+
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -160,13 +162,17 @@ HexFileInfo InfoOfReading(const ProgramImage& image, const ReadWords& words,
 
 }  // namespace
 
-HexFileInfo InfoOfHexFile(const FileOrStream& inputName, Checking checking) {
-  const std::unique_ptr<InputFile> input = OpenInput(inputName, kNoSeams);
+HexFileInfo InfoOfHexInput(InputFile& input, std::string_view readAlready, Checking checking) {
   const auto image = std::make_unique<ProgramImage>();
   ReadWords words;
-  ConversionReport report = ReadHexInput(*input, *image, checking, &words);
-  input->Close();
+  ConversionReport report = ReadHexInput(input, *image, checking, &words, readAlready);
+  input.Close();
   return InfoOfReading(*image, words, std::move(report));
+}
+
+HexFileInfo InfoOfHexFile(const FileOrStream& inputName, Checking checking) {
+  const std::unique_ptr<InputFile> input = OpenInput(inputName, kNoSeams);
+  return InfoOfHexInput(*input, {}, checking);
 }
 
 HexFileInfo InfoOfHexText(std::string_view text, Checking checking) {

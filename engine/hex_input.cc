@@ -7,8 +7,15 @@
 namespace quarvell {
 namespace {
 
-ByteSource FileSource(InputFile& input) {
-  return [&input](char* buffer, std::size_t size) { return input.Read(buffer, size); };
+// What was read already, then the rest of the input.
+ByteSource FileSource(InputFile& input, std::string_view readAlready) {
+  return [&input, readAlready](char* buffer, std::size_t size) mutable {
+    if (readAlready.empty()) return input.Read(buffer, size);
+    const std::size_t taken = std::min(size, readAlready.size());
+    std::memcpy(buffer, readAlready.data(), taken);
+    readAlready.remove_prefix(taken);
+    return taken;
+  };
 }
 
 // What a pipe or a device may add after the end is looked at up to this
@@ -32,8 +39,8 @@ ByteSource AfterEndSource(InputFile& input) {
 }  // namespace
 
 ConversionReport ReadHexInput(InputFile& input, ProgramImage& image, Checking checking,
-                              ReadWords* words) {
-  return ReadHex(FileSource(input), AfterEndSource(input), image, checking, words);
+                              ReadWords* words, std::string_view readAlready) {
+  return ReadHex(FileSource(input, readAlready), AfterEndSource(input), image, checking, words);
 }
 
 ConversionReport ReadHexInMemory(std::string_view text, ProgramImage& image, Checking checking,

@@ -10,9 +10,10 @@
 namespace quarvell {
 
 // Reads the hex file that input has open as ConvertHexFile reads it: the
-// input as read, and after the end only what has arrived.
+// input as read, and after the end only what has arrived. readAlready: the
+// bytes that a caller took from input first, to tell what it holds.
 ConversionReport ReadHexInput(InputFile& input, ProgramImage& image, Checking checking,
-                              ReadWords* words = nullptr);
+                              ReadWords* words = nullptr, std::string_view readAlready = {});
 
 // Reads hex text held in memory as ReadHexText reads it: everything has
 // arrived.

@@ -375,18 +375,21 @@ TEST_F(CliProcessTest, InfoDrawsTheMapOnlyOnATerminal) {
   EXPECT_EQ(written.find("map "), std::string::npos) << written;
 }
 
-// A pipe is read once, and told a hex file or an image file by its content.
+// A pipe is read once, and told a hex file or an image file by its content;
+// after a hex file's end only what has arrived is looked at, so an endless
+// stream behind it ends the reading as it ends a conversion's.
 TEST_F(CliProcessTest, InfoReadsStandardInput) {
   WriteFile(dir / "fw.hex", good);
   ASSERT_EQ(Shell(" convert " + Quoted(dir / "fw.hex") + ' ' + Quoted(dir / "fw.bin")).code, 0);
-  const std::pair<const char*, const char*> cases[] = {{"fw.hex", "standard input: hex file\n"},
-                                                       {"fw.bin", "standard input: image file\n"}};
-  for (const auto& [file, first] : cases) {
-    const ProcessResult result =
-        Shell(" info - >" + Quoted(dir / "out.txt"), "cat " + Quoted(dir / file) + " | ");
+  const std::pair<std::string, const char*> cases[] = {
+      {"cat " + Quoted(dir / "fw.hex") + " | ", "standard input: hex file\n"},
+      {"cat " + Quoted(dir / "fw.bin") + " | ", "standard input: image file\n"},
+      {"cat " + Quoted(dir / "fw.hex") + " /dev/zero | ", "standard input: hex file\n"}};
+  for (const auto& [pipe, first] : cases) {
+    const ProcessResult result = Shell(" info - >" + Quoted(dir / "out.txt"), pipe);
     EXPECT_EQ(result.code, 0) << result.err;
     const std::string out = ReadFile(dir / "out.txt");
-    EXPECT_EQ(out.substr(0, out.find('\n') + 1), first);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), first) << pipe;
   }
 }
 
