@@ -24,22 +24,7 @@ using testing::kEndOfFile;
 using testing::kGoodImage;
 using testing::Record;
 using testing::Result;
-
-// The data records of values, 24-bit words from the program address first
-// on, four a record, each after the type-04 record of its upper address.
-std::string WordsAt(std::uint32_t first, const std::vector<std::uint32_t>& values) {
-  std::string hex;
-  for (std::size_t at = 0; at < values.size(); at += 4) {
-    const std::uint32_t byteAddress = 2 * (first + 2 * static_cast<std::uint32_t>(at));
-    std::vector<std::uint8_t> data;
-    for (std::size_t k = at; k < std::min(values.size(), at + 4); ++k)
-      data.insert(data.end(),
-                  {static_cast<std::uint8_t>(values[k]), static_cast<std::uint8_t>(values[k] >> 8),
-                   static_cast<std::uint8_t>(values[k] >> 16), 0});
-    hex += ExtendedAddress(byteAddress >> 16) + Record(byteAddress & 0xFFFF, 0, data);
-  }
-  return hex;
-}
+using testing::WordsAt;
 
 std::string Bytes(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 

@@ -32,27 +32,11 @@ namespace {
 using testing::ExtendedAddress;
 using testing::kEndOfFile;
 using testing::Record;
+using testing::WordsAt;
 using Kind = ConversionWarning::Kind;
 
 constexpr std::uint32_t kCode = 0x123456;
 constexpr std::uint32_t kErased = 0xFFFFFF;
-
-// Data records of the words values from the program address first on (byte
-// addresses twice as large), four a record, each after the type-04 record of
-// its upper address.
-std::string WordsAt(std::uint32_t first, const std::vector<std::uint32_t>& values) {
-  std::string hex;
-  for (std::size_t at = 0; at < values.size(); at += 4) {
-    const std::uint32_t byteAddress = 2 * (first + 2 * static_cast<std::uint32_t>(at));
-    std::vector<std::uint8_t> data;
-    for (std::size_t k = at; k < std::min(values.size(), at + 4); ++k)
-      data.insert(data.end(),
-                  {static_cast<std::uint8_t>(values[k]), static_cast<std::uint8_t>(values[k] >> 8),
-                   static_cast<std::uint8_t>(values[k] >> 16), 0});
-    hex += ExtendedAddress(byteAddress >> 16) + Record(byteAddress & 0xFFFF, 0, data);
-  }
-  return hex;
-}
 
 std::vector<std::uint32_t> Times(std::size_t count, std::uint32_t value) {
   std::vector<std::uint32_t> values(count, value);

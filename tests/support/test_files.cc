@@ -82,6 +82,20 @@ std::string ExtendedAddress(unsigned upper, const std::string& lineEnd) {
                 lineEnd);
 }
 
+std::string WordsAt(std::uint32_t first, const std::vector<std::uint32_t>& values) {
+  std::string hex;
+  for (std::size_t at = 0; at < values.size(); at += 4) {
+    const std::uint32_t byteAddress = 2 * (first + 2 * static_cast<std::uint32_t>(at));
+    std::vector<std::uint8_t> data;
+    for (std::size_t k = at; k < std::min(values.size(), at + 4); ++k)
+      data.insert(data.end(),
+                  {static_cast<std::uint8_t>(values[k]), static_cast<std::uint8_t>(values[k] >> 8),
+                   static_cast<std::uint8_t>(values[k] >> 16), 0});
+    hex += ExtendedAddress(byteAddress >> 16) + Record(byteAddress & 0xFFFF, 0, data);
+  }
+  return hex;
+}
+
 ConversionWarning CorruptRecords(std::int64_t count, std::int64_t firstLine, unsigned causes) {
   return {.kind = ConversionWarning::Kind::kCorruptRecords,
           .count = count,

@@ -46,6 +46,10 @@ std::string Record(unsigned address, unsigned type, const std::vector<std::uint8
 // A type-04 record that sets the upper 16 bits of the addresses after it.
 std::string ExtendedAddress(unsigned upper, const std::string& lineEnd = "\r\n");
 inline const std::string kEndOfFile = ":00000001FF\r\n";
+// Data records of the 24-bit words values from the program address first on
+// (byte addresses twice as large), four a record, each after the type-04
+// record of its upper address.
+std::string WordsAt(std::uint32_t first, const std::vector<std::uint32_t>& values);
 
 // The warning of count corrupt records, the first at firstLine, corrupt by
 // causes (ConversionWarning::Cause).
