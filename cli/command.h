@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
+#include "failure.h"
 #include "quarvell/image.h"
 #include "quarvell/info.h"
 #include "quarvell/merge.h"
@@ -59,5 +59,13 @@ class ReportSink {
   // What info found the file to hold.
   virtual void Informed(const FileInfo& info) = 0;
 };
+
+// The command line args (without the program name) as a Command; raises
+// UsageError for one that quarvell-cli does not take.
+Command ParseCommand(const std::vector<std::filesystem::path>& args);
+
+// What convert writes to when no OUTPUT is named: INPUT with the extension
+// .bin, formed on the path itself.
+std::filesystem::path DefaultOutput(const std::filesystem::path& input);
 
 }  // namespace quarvell
