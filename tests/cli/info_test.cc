@@ -19,10 +19,8 @@ namespace {
 
 using nlohmann::json;
 using testing::CliTest;
-using testing::ExtendedAddress;
 using testing::kEndOfFile;
 using testing::kGoodImage;
-using testing::Record;
 using testing::Result;
 using testing::WordsAt;
 
